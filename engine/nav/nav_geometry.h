@@ -1,0 +1,56 @@
+// Input of a navigation-mesh bake: a triangle soup in world space with one mark per triangle
+// (the walkable area it belongs to, or obstacle), and the agent and voxel settings the bake
+// uses. The component layer fills it from the scene's marked shapes; tests and benchmarks
+// fill it directly.
+#pragma once
+
+#include "engine/math/math.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace engine {
+
+// Areas are numbered 0..kNavMaxAreas-1; area 0 is the ordinary walkable surface and an
+// area mask has bit (1 << area) set for each area it accepts.
+constexpr int kNavMaxAreas = 16;
+constexpr int kNavAllAreas = -1;
+// The triangle mark of geometry that blocks agents and is never walked on.
+constexpr std::uint8_t kNavObstacle = 0xff;
+
+struct NavBuildSettings {
+    float agentRadius = 0.5f;
+    float agentHeight = 2.0f;
+    float maxSlope = 45.0f; // degrees
+    float stepHeight = 0.4f;
+    float cellSize = 0.25f;  // horizontal voxel size
+    float cellHeight = 0.1f; // vertical voxel size
+    int tileCells = 256;     // tile width in cells
+    float minRegionArea = 2.0f; // square metres; smaller isolated islands are dropped
+    friend bool operator==(const NavBuildSettings&, const NavBuildSettings&) = default;
+};
+
+class NavGeometry {
+public:
+    std::vector<Vec3> vertices;
+    std::vector<int> indices;         // three per triangle
+    std::vector<std::uint8_t> marks;  // one per triangle: an area number or kNavObstacle
+
+    int triangleCount() const { return static_cast<int>(indices.size() / 3); }
+    bool empty() const { return indices.empty(); }
+    void clear();
+
+    // Appends triangles given in local space, transformed by localToWorld.
+    void addTriangles(std::span<const Vec3> localVertices, std::span<const int> triangleIndices,
+                      std::uint8_t mark, const Mat4& localToWorld = Mat4(1.0f));
+    // Appends the twelve triangles of a box of the given size centred at center (local space).
+    void addBox(Vec3 center, Vec3 size, std::uint8_t mark, const Mat4& localToWorld = Mat4(1.0f));
+    // Appends a horizontal rectangle (two triangles facing up) spanning the given corners.
+    void addQuad(Vec3 minCorner, Vec3 maxCorner, std::uint8_t mark);
+};
+
+// A stable 64-bit digest of the geometry and the settings: the key of a cached bake.
+std::uint64_t hashNavInput(const NavGeometry& geometry, const NavBuildSettings& settings);
+
+} // namespace engine

@@ -1,0 +1,254 @@
+// The baked-mesh byte format kept in the cache directory. A fixed header (magic, format
+// version, the hash of the bake's input, payload size and checksum) and a payload of the
+// settings, the Detour mesh parameters and each tile's Detour data. Everything read back is
+// checked before Detour sees it, since Detour trusts the counts inside a tile.
+#include "engine/nav/nav_mesh_impl.h"
+
+#include <cstring>
+#include <limits>
+
+namespace engine {
+namespace {
+
+constexpr char kMagic[4] = {'K', 'N', 'A', 'V'};
+constexpr std::uint32_t kFormatVersion = 1;
+constexpr std::size_t kHeaderSize = 4 + 4 + 8 + 8 + 8;
+constexpr int kMaxCount = 1 << 24;
+
+std::uint64_t checksum(const std::uint8_t* data, std::size_t size) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i) {
+        h ^= data[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+class Writer {
+public:
+    template <class T>
+    void put(const T& v) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+        bytes.insert(bytes.end(), p, p + sizeof(T));
+    }
+    void putBytes(const std::uint8_t* p, std::size_t n) { bytes.insert(bytes.end(), p, p + n); }
+    std::vector<std::uint8_t> bytes;
+};
+
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    template <class T>
+    bool get(T& v) {
+        if (size_ - pos_ < sizeof(T))
+            return false;
+        std::memcpy(&v, data_ + pos_, sizeof(T));
+        pos_ += sizeof(T);
+        return true;
+    }
+    const std::uint8_t* take(std::size_t n) {
+        if (size_ - pos_ < n)
+            return nullptr;
+        const std::uint8_t* p = data_ + pos_;
+        pos_ += n;
+        return p;
+    }
+    bool atEnd() const { return pos_ == size_; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+constexpr std::size_t align4(std::size_t v) { return (v + 3) & ~std::size_t(3); }
+
+// The layout Detour expects of a tile (see dtNavMesh::addTile); every index inside is checked
+// against the counts so that a damaged tile cannot make Detour read out of bounds.
+bool validTile(const std::uint8_t* data, std::size_t size, const dtNavMeshParams& params, bool& staleVersion) {
+    if (size < sizeof(dtMeshHeader))
+        return false;
+    dtMeshHeader h;
+    std::memcpy(&h, data, sizeof h);
+    if (h.magic != DT_NAVMESH_MAGIC)
+        return false;
+    if (h.version != DT_NAVMESH_VERSION) {
+        staleVersion = true;
+        return false;
+    }
+    const int counts[] = {h.polyCount,      h.vertCount,      h.maxLinkCount,  h.detailMeshCount,
+                          h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
+    for (int c : counts)
+        if (c < 0 || c > kMaxCount)
+            return false;
+    if (h.polyCount < 1 || h.polyCount > params.maxPolys || h.maxLinkCount < 1 || h.offMeshConCount != 0 ||
+        h.offMeshBase != h.polyCount || h.detailMeshCount != h.polyCount)
+        return false;
+    const std::size_t headerSize = align4(sizeof(dtMeshHeader));
+    const std::size_t vertsSize = align4(sizeof(float) * 3 * std::size_t(h.vertCount));
+    const std::size_t polysSize = align4(sizeof(dtPoly) * std::size_t(h.polyCount));
+    const std::size_t linksSize = align4(sizeof(dtLink) * std::size_t(h.maxLinkCount));
+    const std::size_t detailMeshesSize = align4(sizeof(dtPolyDetail) * std::size_t(h.detailMeshCount));
+    const std::size_t detailVertsSize = align4(sizeof(float) * 3 * std::size_t(h.detailVertCount));
+    const std::size_t detailTrisSize = align4(4 * std::size_t(h.detailTriCount));
+    const std::size_t bvSize = align4(sizeof(dtBVNode) * std::size_t(h.bvNodeCount));
+    if (size != headerSize + vertsSize + polysSize + linksSize + detailMeshesSize + detailVertsSize +
+                    detailTrisSize + bvSize)
+        return false;
+
+    const std::uint8_t* p = data + headerSize + vertsSize;
+    for (int i = 0; i < h.polyCount; ++i) {
+        dtPoly poly;
+        std::memcpy(&poly, p + sizeof(dtPoly) * std::size_t(i), sizeof poly);
+        if (poly.getType() != DT_POLYTYPE_GROUND || poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON)
+            return false;
+        for (int j = 0; j < poly.vertCount; ++j) {
+            if (poly.verts[j] >= h.vertCount)
+                return false;
+            const unsigned short nei = poly.neis[j];
+            if (nei & DT_EXT_LINK) {
+                if ((nei & 0xff) > 7 && (nei & 0xff) != 0xff)
+                    return false;
+            } else if (nei > h.polyCount) {
+                return false;
+            }
+        }
+    }
+    p += polysSize + linksSize;
+    const std::uint8_t* detailTris = p + detailMeshesSize + detailVertsSize;
+    for (int i = 0; i < h.detailMeshCount; ++i) {
+        dtPolyDetail pd;
+        std::memcpy(&pd, p + sizeof(dtPolyDetail) * std::size_t(i), sizeof pd);
+        dtPoly poly;
+        std::memcpy(&poly, data + headerSize + vertsSize + sizeof(dtPoly) * std::size_t(i), sizeof poly);
+        if (std::size_t(pd.vertBase) + pd.vertCount > std::size_t(h.detailVertCount) ||
+            std::size_t(pd.triBase) + pd.triCount > std::size_t(h.detailTriCount))
+            return false;
+        for (unsigned t = 0; t < pd.triCount; ++t) {
+            const std::uint8_t* tri = detailTris + (std::size_t(pd.triBase) + t) * 4;
+            for (int k = 0; k < 3; ++k)
+                if (tri[k] >= poly.vertCount + pd.vertCount)
+                    return false;
+        }
+    }
+    const std::uint8_t* bv = detailTris + detailTrisSize;
+    for (int i = 0; i < h.bvNodeCount; ++i) {
+        dtBVNode node;
+        std::memcpy(&node, bv + sizeof(dtBVNode) * std::size_t(i), sizeof node);
+        if (node.i >= 0 ? node.i >= h.polyCount : (node.i == std::numeric_limits<int>::min() ||
+                                                   std::size_t(i) + std::size_t(-node.i) > std::size_t(h.bvNodeCount)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> NavMesh::serialize() const {
+    Writer payload;
+    const NavBuildSettings& s = impl_->settings;
+    payload.put(s.agentRadius);
+    payload.put(s.agentHeight);
+    payload.put(s.maxSlope);
+    payload.put(s.stepHeight);
+    payload.put(s.cellSize);
+    payload.put(s.cellHeight);
+    payload.put(s.tileCells);
+    payload.put(s.minRegionArea);
+    payload.put(impl_->bounds.min);
+    payload.put(impl_->bounds.max);
+    payload.put(impl_->params);
+    std::uint32_t tileCount = 0;
+    const dtNavMesh* mesh = impl_->mesh.get();
+    if (mesh && impl_->polygons > 0) {
+        for (int i = 0; i < mesh->getMaxTiles(); ++i)
+            if (const dtMeshTile* tile = mesh->getTile(i); tile && tile->header && tile->dataSize > 0)
+                ++tileCount;
+    }
+    payload.put(tileCount);
+    if (tileCount > 0) {
+        for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+            const dtMeshTile* tile = mesh->getTile(i);
+            if (!tile || !tile->header || tile->dataSize <= 0)
+                continue;
+            payload.put(static_cast<std::uint32_t>(tile->dataSize));
+            payload.putBytes(tile->data, static_cast<std::size_t>(tile->dataSize));
+        }
+    }
+
+    Writer out;
+    out.putBytes(reinterpret_cast<const std::uint8_t*>(kMagic), 4);
+    out.put(kFormatVersion);
+    out.put(impl_->inputHash);
+    out.put(static_cast<std::uint64_t>(payload.bytes.size()));
+    out.put(checksum(payload.bytes.data(), payload.bytes.size()));
+    out.putBytes(payload.bytes.data(), payload.bytes.size());
+    return std::move(out.bytes);
+}
+
+NavLoadStatus NavMesh::deserialize(std::span<const std::uint8_t> bytes, std::uint64_t expectedHash) {
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0)
+        return NavLoadStatus::Corrupt;
+    Reader head(bytes.data() + 4, kHeaderSize - 4);
+    std::uint32_t version = 0;
+    std::uint64_t hash = 0, payloadSize = 0, sum = 0;
+    head.get(version);
+    head.get(hash);
+    head.get(payloadSize);
+    head.get(sum);
+    if (version != kFormatVersion || hash != expectedHash)
+        return NavLoadStatus::Stale;
+    const std::uint8_t* payload = bytes.data() + kHeaderSize;
+    if (payloadSize != bytes.size() - kHeaderSize || checksum(payload, payloadSize) != sum)
+        return NavLoadStatus::Corrupt;
+
+    Reader in(payload, payloadSize);
+    NavBuildSettings s;
+    NavBounds bounds;
+    dtNavMeshParams params{};
+    std::uint32_t tileCount = 0;
+    const bool fields = in.get(s.agentRadius) && in.get(s.agentHeight) && in.get(s.maxSlope) &&
+                        in.get(s.stepHeight) && in.get(s.cellSize) && in.get(s.cellHeight) &&
+                        in.get(s.tileCells) && in.get(s.minRegionArea) && in.get(bounds.min) &&
+                        in.get(bounds.max) && in.get(params) && in.get(tileCount);
+    if (!fields || params.maxTiles < 1 || params.maxPolys < 1 || tileCount > std::uint32_t(params.maxTiles) ||
+        !(params.tileWidth > 0.0f) || !(params.tileHeight > 0.0f))
+        return NavLoadStatus::Corrupt;
+
+    DetourMeshPtr mesh(dtAllocNavMesh());
+    if (!mesh || dtStatusFailed(mesh->init(&params)))
+        return NavLoadStatus::Corrupt;
+    int polygons = 0;
+    for (std::uint32_t t = 0; t < tileCount; ++t) {
+        std::uint32_t size = 0;
+        const std::uint8_t* data = in.get(size) ? in.take(size) : nullptr;
+        bool staleVersion = false;
+        if (!data || !validTile(data, size, params, staleVersion))
+            return staleVersion ? NavLoadStatus::Stale : NavLoadStatus::Corrupt;
+        auto* copy = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+        if (!copy)
+            return NavLoadStatus::Corrupt;
+        std::memcpy(copy, data, size);
+        if (dtStatusFailed(mesh->addTile(copy, static_cast<int>(size), DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(copy);
+            return NavLoadStatus::Corrupt;
+        }
+        polygons += reinterpret_cast<const dtMeshHeader*>(copy)->polyCount;
+    }
+    if (!in.atEnd())
+        return NavLoadStatus::Corrupt;
+
+    const NavBuildSettings previousSettings = impl_->settings;
+    impl_->settings = s;
+    if (!impl_->install(tileCount > 0 ? std::move(mesh) : nullptr)) {
+        impl_->settings = previousSettings;
+        return NavLoadStatus::Corrupt;
+    }
+    impl_->params = params;
+    impl_->bounds = bounds;
+    impl_->polygons = polygons;
+    impl_->inputHash = hash;
+    return NavLoadStatus::Ok;
+}
+
+} // namespace engine

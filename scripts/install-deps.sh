@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Karvossa need.
+# Idempotent: checks each package with dpkg and touches apt only when something is missing.
+set -euo pipefail
+
+packages=(
+    # toolchain and test frameworks
+    cmake g++ make pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # engine libraries
+    libglm-dev nlohmann-json3-dev
+    libbullet-dev
+    librecast-dev
+    # .NET runtime for the save-file interop tests
+    mono-mcs mono-runtime
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg -s "$p" >/dev/null 2>&1 || ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+        sudo_cmd=(sudo)
+    else
+        echo "install-deps: missing packages (${missing[*]}) and no sudo to install them" >&2
+        exit 1
+    fi
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
