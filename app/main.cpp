@@ -1,1 +1,26 @@
-int main() { return 0; }
+// The karvossa executable: reads the command line, picks the platform and runs the loop.
+#include "app/options.h"
+#include "app/run.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    app::Options options;
+    if (auto error = app::parseOptions(args, options)) {
+        std::cerr << "karvossa: " << *error << "\n" << app::usage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << app::usage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "karvossa " << KARVOSSA_VERSION << "\n";
+        return 0;
+    }
+    return app::run(options);
+}
