@@ -145,9 +145,16 @@ TypeInfo build() {
         t.kind = Kind::Template;
         t.name = "Template";
     } else if constexpr (IsAsset<T>::value) {
+        using E = typename IsAsset<T>::Elem;
         t.kind = Kind::Asset;
-        t.assetType = typeid(typename IsAsset<T>::Elem);
+        t.assetType = typeid(E);
         t.name = "Asset";
+        t.assetName = [](const void* p) -> const std::string& { return static_cast<const T*>(p)->path; };
+        t.assetGet = [](const void* p) { return std::static_pointer_cast<void>(static_cast<const T*>(p)->ptr); };
+        t.assetSet = [](void* p, const std::string& name, std::shared_ptr<void> asset) {
+            static_cast<T*>(p)->path = name;
+            static_cast<T*>(p)->ptr = std::static_pointer_cast<E>(std::move(asset));
+        };
     } else if constexpr (IsEvent<T>::value) {
         using A = typename IsEvent<T>::Arg;
         t.kind = Kind::Event;
@@ -165,6 +172,7 @@ TypeInfo build() {
             t.eventInvoke = [](void* ev, const void* a) { static_cast<T*>(ev)->Invoke(*static_cast<const A*>(a)); };
         }
         t.eventClear = [](void* ev) { static_cast<T*>(ev)->clearPersistentCalls(); };
+        t.eventClearListeners = [](void* ev) { static_cast<T*>(ev)->RemoveAllListeners(); };
         t.eventCallCount = [](const void* ev) { return static_cast<const T*>(ev)->persistentCallCount(); };
         t.eventCallInfo = [](const void* ev, std::size_t i) -> const EventCallInfo& {
             return static_cast<const T*>(ev)->persistentCallInfo(i);

@@ -84,12 +84,19 @@ struct TypeInfo {
 
     // Template and Asset: see template_ref.h / asset_ref.h.
     std::type_index assetType = typeid(void);
+    // Asset: the name and the shared asset an AssetRef<T> holds (the pointer as void).
+    std::function<const std::string&(const void*)> assetName;
+    std::function<std::shared_ptr<void>(const void*)> assetGet;
+    std::function<void(void*, const std::string& name, std::shared_ptr<void> asset)> assetSet;
 
     // Event: its argument type (null for none) and adding configured calls.
     const TypeInfo* (*eventArg)() = nullptr;
     std::function<void(void* ev, EventCallInfo info, Ref<Object> target, std::function<void(const void* arg)> fn)>
         eventAdd;
     std::function<void(void* ev)> eventClear;
+    // The listeners added in code; a copy of an instantiated object must not keep the
+    // original's.
+    std::function<void(void* ev)> eventClearListeners;
     std::function<std::size_t(const void* ev)> eventCallCount;
     std::function<const EventCallInfo&(const void* ev, std::size_t)> eventCallInfo;
     std::function<void(void* ev, const void* arg)> eventInvoke;

@@ -98,8 +98,12 @@ struct Value {
     static Value int32(std::int32_t v);
     static Value int64(std::int64_t v);
     static Value float64(double v);
-    static Value string(std::uint32_t stringIndex) { return {ValueKind::String, PrimitiveType::None, stringIndex}; }
-    static Value object(std::uint32_t objectIndex) { return {ValueKind::Object, PrimitiveType::None, objectIndex}; }
+    static Value string(std::uint32_t stringIndex) {
+        return {ValueKind::String, PrimitiveType::None, stringIndex};
+    }
+    static Value object(std::uint32_t objectIndex) {
+        return {ValueKind::Object, PrimitiveType::None, objectIndex};
+    }
 
     bool isNull() const { return kind == ValueKind::Null; }
     bool isObject() const { return kind == ValueKind::Object; }
@@ -161,8 +165,8 @@ enum class ReadStatus : std::uint8_t {
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Ok;
-    std::size_t offset = 0; // where the problem was found
-    std::string message;    // "offset 123: unknown record kind 0x2a"
+    std::size_t offset = 0;     // where the problem was found
+    std::string message;        // "offset 123: unknown record kind 0x2a"
     std::optional<Graph> graph; // set only when status is Ok; never a partial graph
     bool ok() const { return status == ReadStatus::Ok; }
 };

@@ -9,9 +9,13 @@ Value Value::int32(std::int32_t v) {
     return primitive(PrimitiveType::Int32, static_cast<std::uint64_t>(static_cast<std::int64_t>(v)));
 }
 
-Value Value::int64(std::int64_t v) { return primitive(PrimitiveType::Int64, static_cast<std::uint64_t>(v)); }
+Value Value::int64(std::int64_t v) {
+    return primitive(PrimitiveType::Int64, static_cast<std::uint64_t>(v));
+}
 
-Value Value::float64(double v) { return primitive(PrimitiveType::Double, std::bit_cast<std::uint64_t>(v)); }
+Value Value::float64(double v) {
+    return primitive(PrimitiveType::Double, std::bit_cast<std::uint64_t>(v));
+}
 
 std::optional<bool> Value::asBool() const {
     if (kind != ValueKind::Primitive || type != PrimitiveType::Boolean)

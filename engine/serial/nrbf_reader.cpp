@@ -2,10 +2,10 @@
 // against the bytes left before anything is allocated for it, the first violation stops the read,
 // and the caller gets either the whole graph or none of it.
 #include "engine/serial/nrbf.h"
+#include "engine/serial/nrbf_input.h"
 #include "engine/serial/nrbf_wire.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <unordered_map>
 
@@ -64,55 +64,18 @@ std::string hexByte(std::uint8_t b) {
     return std::string("0x") + digits[b >> 4] + digits[b & 15];
 }
 
-// Structural UTF-8 check: no stray continuation bytes, no overlong forms, no surrogates, nothing
-// past U+10FFFF. The runtime would silently replace such bytes; a save file never holds them.
-bool isValidUtf8(const std::uint8_t* s, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n) {
-        std::uint8_t c = s[i];
-        std::size_t len;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i < len)
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        static const std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 // What a slot (a member value or an array element) turned out to hold.
 struct Slot {
     Value value;
-    std::uint32_t nulls = 0;     // a run of nulls inside an array
-    std::int32_t reference = 0;  // a member reference, resolved after the message end
+    std::uint32_t nulls = 0;    // a run of nulls inside an array
+    std::int32_t reference = 0; // a member reference, resolved after the message end
 };
 
 struct PendingReference {
     std::uint32_t object;
     std::uint32_t slot;
     std::int32_t id;
+    BinaryType declared;
     std::size_t offset;
 };
 
@@ -121,9 +84,9 @@ struct Target {
     std::uint32_t index;
 };
 
-class Reader {
+class Reader : private wire::Input {
 public:
-    Reader(std::span<const std::uint8_t> bytes, const ReadLimits& limits) : in_(bytes), limits_(limits) {}
+    Reader(std::span<const std::uint8_t> bytes, const ReadLimits& limits) : Input(bytes, limits) {}
 
     ReadResult run() {
         ReadResult result;
@@ -138,9 +101,6 @@ public:
     }
 
 private:
-    std::span<const std::uint8_t> in_;
-    const ReadLimits& limits_;
-    std::size_t pos_ = 0;
     Graph graph_;
     std::unordered_map<std::int32_t, Target> ids_;
     std::unordered_map<std::int32_t, std::uint32_t> metadata_; // object id -> class index
@@ -148,104 +108,12 @@ private:
     std::vector<PendingReference> pending_;
     std::size_t records_ = 0;
     std::size_t totalElements_ = 0;
-
-    ReadStatus status_ = ReadStatus::Ok;
-    std::size_t failOffset_ = 0;
-    std::string reason_;
-
-    bool fail(ReadStatus status, std::string reason, std::size_t at) {
-        status_ = status;
-        failOffset_ = at;
-        reason_ = std::move(reason);
-        return false;
-    }
-    bool fail(ReadStatus status, std::string reason) { return fail(status, std::move(reason), pos_); }
-
-    std::size_t remaining() const { return in_.size() - pos_; }
-
-    bool need(std::size_t n, const char* what) {
-        if (remaining() < n)
-            return fail(ReadStatus::Truncated, std::string("input ends inside ") + what);
-        return true;
-    }
-
-    bool u8(std::uint8_t& out, const char* what) {
-        if (!need(1, what))
-            return false;
-        out = in_[pos_++];
-        return true;
-    }
-
-    bool le(std::uint64_t& out, std::size_t n, const char* what) {
-        if (!need(n, what))
-            return false;
-        out = 0;
-        for (std::size_t k = 0; k < n; ++k)
-            out |= static_cast<std::uint64_t>(in_[pos_ + k]) << (8 * k);
-        pos_ += n;
-        return true;
-    }
-
-    bool i32(std::int32_t& out, const char* what) {
-        std::uint64_t raw;
-        if (!le(raw, 4, what))
-            return false;
-        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
-        return true;
-    }
-
-    // A count or length: not negative, within `limit`.
-    bool count(std::int32_t& out, std::size_t limit, const char* what) {
-        std::size_t at = pos_;
-        if (!i32(out, what))
-            return false;
-        if (out < 0)
-            return fail(ReadStatus::Malformed, std::string("negative ") + what, at);
-        if (static_cast<std::size_t>(out) > limit)
-            return fail(ReadStatus::LimitExceeded,
-                        std::string(what) + " " + std::to_string(out) + " over the limit of " +
-                            std::to_string(limit),
-                        at);
-        return true;
-    }
-
-    bool id(std::int32_t& out, const char* what) {
-        std::size_t at = pos_;
-        if (!i32(out, what))
-            return false;
-        if (out == 0)
-            return fail(ReadStatus::Malformed, std::string(what) + " is 0", at);
-        return true;
-    }
-
-    bool lengthPrefixedString(std::string& out, const char* what) {
-        std::size_t at = pos_;
-        std::uint32_t length = 0;
-        for (int shift = 0;; shift += 7) {
-            std::uint8_t b;
-            if (!u8(b, what))
-                return false;
-            if (shift == 28 && (b & 0xF8) != 0)
-                return fail(ReadStatus::Malformed, std::string("bad length prefix of ") + what, at);
-            length |= static_cast<std::uint32_t>(b & 0x7F) << shift;
-            if ((b & 0x80) == 0)
-                break;
-        }
-        if (length > limits_.maxStringLength)
-            return fail(ReadStatus::LimitExceeded,
-                        std::string(what) + " of " + std::to_string(length) + " bytes over the limit", at);
-        if (!need(length, what))
-            return false;
-        if (!isValidUtf8(in_.data() + pos_, length))
-            return fail(ReadStatus::Malformed, std::string(what) + " is not valid UTF-8", at);
-        out.assign(reinterpret_cast<const char*>(in_.data() + pos_), length);
-        pos_ += length;
-        return true;
-    }
+    std::int32_t rootId_ = 0;
 
     bool countRecord() {
         if (++records_ > limits_.maxRecords)
-            return fail(ReadStatus::LimitExceeded, "more than " + std::to_string(limits_.maxRecords) + " records");
+            return fail(ReadStatus::LimitExceeded,
+                        "more than " + std::to_string(limits_.maxRecords) + " records");
         return true;
     }
 
@@ -257,7 +125,8 @@ private:
 
     bool parse() {
         if (in_.size() > limits_.maxInputBytes)
-            return fail(ReadStatus::LimitExceeded, "input of " + std::to_string(in_.size()) + " bytes over the limit", 0);
+            return fail(ReadStatus::LimitExceeded,
+                        "input of " + std::to_string(in_.size()) + " bytes over the limit", 0);
         if (!header())
             return false;
         for (;;) {
@@ -297,7 +166,6 @@ private:
         rootId_ = rootId;
         return true;
     }
-    std::int32_t rootId_ = 0;
 
     bool topLevelRecord(std::uint8_t type, std::size_t at) {
         Slot slot;
@@ -347,19 +215,9 @@ private:
             return false;
         auto it = libraries_.find(libId);
         if (it == libraries_.end())
-            return fail(ReadStatus::Malformed, "reference to undeclared library " + std::to_string(libId), at);
+            return fail(ReadStatus::Malformed, "reference to undeclared library " + std::to_string(libId),
+                        at);
         out = it->second;
-        return true;
-    }
-
-    bool primitiveCode(PrimitiveType& out) {
-        std::size_t at = pos_;
-        std::uint8_t code;
-        if (!u8(code, "primitive type"))
-            return false;
-        if (!wire::isValidPrimitive(code))
-            return fail(ReadStatus::Malformed, "invalid primitive type " + std::to_string(code), at);
-        out = static_cast<PrimitiveType>(code);
         return true;
     }
 
@@ -375,93 +233,6 @@ private:
         default:
             return true;
         }
-    }
-
-    bool binaryTypeCode(BinaryType& out) {
-        std::size_t at = pos_;
-        std::uint8_t code;
-        if (!u8(code, "member type"))
-            return false;
-        if (code > static_cast<std::uint8_t>(BinaryType::PrimitiveArray))
-            return fail(ReadStatus::Malformed, "invalid member type " + std::to_string(code), at);
-        out = static_cast<BinaryType>(code);
-        return true;
-    }
-
-    bool primitive(PrimitiveType t, Value& out) {
-        std::uint64_t raw = 0;
-        switch (t) {
-        case PrimitiveType::Boolean:
-            if (!le(raw, 1, "a boolean"))
-                return false;
-            raw = raw != 0;
-            break;
-        case PrimitiveType::Byte:
-            if (!le(raw, 1, "a byte"))
-                return false;
-            break;
-        case PrimitiveType::SByte:
-            if (!le(raw, 1, "a byte"))
-                return false;
-            raw = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(raw)));
-            break;
-        case PrimitiveType::Int16:
-            if (!le(raw, 2, "an int16"))
-                return false;
-            raw = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int16_t>(raw)));
-            break;
-        case PrimitiveType::UInt16:
-            if (!le(raw, 2, "a uint16"))
-                return false;
-            break;
-        case PrimitiveType::Int32:
-            if (!le(raw, 4, "an int32"))
-                return false;
-            raw = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(raw)));
-            break;
-        case PrimitiveType::UInt32:
-        case PrimitiveType::Single:
-            if (!le(raw, 4, "a 32-bit value"))
-                return false;
-            break;
-        case PrimitiveType::Int64:
-        case PrimitiveType::UInt64:
-        case PrimitiveType::Double:
-        case PrimitiveType::TimeSpan:
-        case PrimitiveType::DateTime:
-            if (!le(raw, 8, "a 64-bit value"))
-                return false;
-            break;
-        case PrimitiveType::Char: {
-            std::size_t at = pos_;
-            std::uint8_t lead;
-            if (!u8(lead, "a char"))
-                return false;
-            std::size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-            pos_ = at;
-            if (!need(len, "a char"))
-                return false;
-            if (!isValidUtf8(in_.data() + pos_, len))
-                return fail(ReadStatus::Malformed, "char is not valid UTF-8", at);
-            std::uint32_t cp = len == 1 ? lead : lead & (0x7F >> len);
-            for (std::size_t k = 1; k < len; ++k)
-                cp = (cp << 6) | (in_[pos_ + k] & 0x3F);
-            pos_ += len;
-            raw = cp;
-            break;
-        }
-        case PrimitiveType::Decimal: {
-            std::string text;
-            if (!lengthPrefixedString(text, "a decimal"))
-                return false;
-            raw = graph_.addString(std::move(text));
-            break;
-        }
-        default:
-            return fail(ReadStatus::Malformed, "invalid primitive type " + std::to_string(static_cast<int>(t)));
-        }
-        out = Value::primitive(t, raw);
-        return true;
     }
 
     // Reads the record that fills a member slot or array element, skipping library records that
@@ -504,7 +275,7 @@ private:
                 return id(out.reference, "referenced id");
             case Record::MemberPrimitiveTyped: {
                 PrimitiveType t;
-                return primitiveCode(t) && primitive(t, out.value);
+                return primitiveCode(t) && primitive(t, out.value, graph_);
             }
             case Record::BinaryObjectString:
             case Record::ClassWithId:
@@ -537,7 +308,8 @@ private:
     // A string, class or array record; `nested` marks records met inside another one.
     bool valueRecord(std::uint8_t type, std::size_t at, std::size_t depth, bool nested, Slot& out) {
         if (depth > limits_.maxDepth)
-            return fail(ReadStatus::LimitExceeded, "nesting deeper than " + std::to_string(limits_.maxDepth), at);
+            return fail(ReadStatus::LimitExceeded, "nesting deeper than " + std::to_string(limits_.maxDepth),
+                        at);
         switch (static_cast<Record>(type)) {
         case Record::BinaryObjectString: {
             std::int32_t objectId;
@@ -570,7 +342,8 @@ private:
             auto it = metadata_.find(metadataId);
             if (it == metadata_.end())
                 return fail(ReadStatus::Malformed,
-                            "class record reuses the layout of unknown id " + std::to_string(metadataId), metaAt);
+                            "class record reuses the layout of unknown id " + std::to_string(metadataId),
+                            metaAt);
             classIndex = it->second;
         } else {
             ClassInfo info;
@@ -615,7 +388,7 @@ private:
         for (std::size_t k = 0; k < memberCount; ++k) {
             const BinaryType declared = graph_.classes[classIndex].members[k].type.binaryType;
             if (declared == BinaryType::Primitive) {
-                if (!primitive(graph_.classes[classIndex].members[k].type.primitive, values[k]))
+                if (!primitive(graph_.classes[classIndex].members[k].type.primitive, values[k], graph_))
                     return false;
                 continue;
             }
@@ -624,7 +397,7 @@ private:
             if (!slotRecord(depth + 1, false, slot) || !fits(declared, slot, slotAt))
                 return false;
             if (slot.reference != 0)
-                pending_.push_back({index, static_cast<std::uint32_t>(k), slot.reference, slotAt});
+                pending_.push_back({index, static_cast<std::uint32_t>(k), slot.reference, declared, slotAt});
             values[k] = slot.value;
         }
         graph_.objects[index].values = std::move(values);
@@ -647,8 +420,8 @@ private:
             if (shape > static_cast<std::uint8_t>(wire::ArrayShape::Jagged) || rank != 1)
                 return fail(ReadStatus::Unsupported, "only one-dimensional arrays from index 0 are supported",
                             shapeAt);
-            if (!count(length, limits_.maxArrayLength, "array length") || !binaryTypeCode(element.binaryType) ||
-                !typeInfo(element))
+            if (!count(length, limits_.maxArrayLength, "array length") ||
+                !binaryTypeCode(element.binaryType) || !typeInfo(element))
                 return false;
         } else {
             if (!count(length, limits_.maxArrayLength, "array length"))
@@ -658,17 +431,19 @@ private:
                 if (!primitiveCode(element.primitive))
                     return false;
             } else {
-                element.binaryType = type == Record::ArraySingleString ? BinaryType::String : BinaryType::Object;
+                element.binaryType =
+                    type == Record::ArraySingleString ? BinaryType::String : BinaryType::Object;
             }
         }
         const std::size_t n = static_cast<std::size_t>(length);
         totalElements_ += n;
         if (totalElements_ > limits_.maxTotalElements)
-            return fail(ReadStatus::LimitExceeded, "more than " + std::to_string(limits_.maxTotalElements) +
-                                                       " array elements in all");
+            return fail(ReadStatus::LimitExceeded,
+                        "more than " + std::to_string(limits_.maxTotalElements) + " array elements in all");
         const bool primitives = element.binaryType == BinaryType::Primitive;
         if (primitives && n > remaining() / wire::minPrimitiveSize(element.primitive))
-            return fail(ReadStatus::Truncated, "array of " + std::to_string(n) + " elements longer than the input");
+            return fail(ReadStatus::Truncated,
+                        "array of " + std::to_string(n) + " elements longer than the input");
 
         Object object;
         object.kind = ObjectKind::Array;
@@ -685,7 +460,7 @@ private:
         while (values.size() < n) {
             if (primitives) {
                 Value v;
-                if (!primitive(element.primitive, v))
+                if (!primitive(element.primitive, v, graph_))
                     return false;
                 values.push_back(v);
                 continue;
@@ -701,7 +476,8 @@ private:
                 continue;
             }
             if (slot.reference != 0)
-                pending_.push_back({index, static_cast<std::uint32_t>(values.size()), slot.reference, slotAt});
+                pending_.push_back({index, static_cast<std::uint32_t>(values.size()), slot.reference,
+                                    element.binaryType, slotAt});
             values.push_back(slot.value);
         }
         graph_.objects[index].values = std::move(values);
@@ -713,10 +489,14 @@ private:
         for (const PendingReference& p : pending_) {
             auto it = ids_.find(p.id);
             if (it == ids_.end())
-                return fail(ReadStatus::Malformed, "reference to unknown id " + std::to_string(p.id), p.offset);
+                return fail(ReadStatus::Malformed, "reference to unknown id " + std::to_string(p.id),
+                            p.offset);
             const Target& t = it->second;
-            graph_.objects[p.object].values[p.slot] =
-                t.kind == ValueKind::String ? Value::string(t.index) : Value::object(t.index);
+            Slot resolved;
+            resolved.value = t.kind == ValueKind::String ? Value::string(t.index) : Value::object(t.index);
+            if (!fits(p.declared, resolved, p.offset))
+                return false;
+            graph_.objects[p.object].values[p.slot] = resolved.value;
         }
         auto it = ids_.find(rootId_);
         if (it == ids_.end() || it->second.kind != ValueKind::Object)

@@ -19,7 +19,18 @@ namespace {
 
 using wire::Record;
 
-constexpr std::size_t kMaxInlineDepth = 64;
+// Values nested deeper than this are written as records of their own, so that whatever the
+// writer produces stays within the reader's default nesting limit.
+const std::size_t kMaxInlineDepth = ReadLimits{}.maxDepth;
+
+// Names the slot being written, put into words only for an error message.
+struct Where {
+    const ClassInfo* cls = nullptr; // with `member`, a class member; otherwise an array element
+    std::size_t index = 0;
+    std::string str() const {
+        return cls ? cls->name + "." + cls->members[index].name : "array element " + std::to_string(index);
+    }
+};
 
 class Writer {
 public:
@@ -50,7 +61,9 @@ private:
     std::int32_t previousId_ = 0;
 
     enum class Key : std::uint64_t { Object = 0, String = 1, Library = 2 };
-    static std::uint64_t key(Key kind, std::uint64_t index) { return static_cast<std::uint64_t>(kind) << 32 | index; }
+    static std::uint64_t key(Key kind, std::uint64_t index) {
+        return static_cast<std::uint64_t>(kind) << 32 | index;
+    }
 
     // The id of a reference object; `assigned` is its slot in one of the id tables.
     std::int32_t lookup(std::uint64_t k, std::int32_t& assigned, bool& fresh) {
@@ -165,8 +178,8 @@ private:
         const ClassInfo& c = g_.classes[o.classIndex];
         if (o.values.size() != c.members.size())
             return invalid("object " + std::to_string(index) + " of class " + c.name + " has " +
-                           std::to_string(o.values.size()) + " values for " + std::to_string(c.members.size()) +
-                           " members");
+                           std::to_string(o.values.size()) + " values for " +
+                           std::to_string(c.members.size()) + " members");
         if (classIds_[o.classIndex] != 0) {
             record(Record::ClassWithId);
             i32(objectId);
@@ -179,7 +192,8 @@ private:
                 if (m.type.binaryType == BinaryType::Class)
                     library(m.type.library);
             }
-            record(c.library.empty() ? Record::SystemClassWithMembersAndTypes : Record::ClassWithMembersAndTypes);
+            record(c.library.empty() ? Record::SystemClassWithMembersAndTypes
+                                     : Record::ClassWithMembersAndTypes);
             i32(objectId);
             string(c.name);
             i32(static_cast<std::int32_t>(c.members.size()));
@@ -194,7 +208,7 @@ private:
             classIds_[o.classIndex] = objectId;
         }
         for (std::size_t k = 0; k < c.members.size(); ++k) {
-            if (!slot(c.members[k].type, o.values[k], depth, c.name + "." + c.members[k].name))
+            if (!slot(c.members[k].type, o.values[k], depth, {&c, k}))
                 return false;
         }
         return true;
@@ -243,7 +257,7 @@ private:
                 k += run;
                 continue;
             }
-            if (!slot(t, o.values[k], depth, "array element " + std::to_string(k)))
+            if (!slot(t, o.values[k], depth, {nullptr, k}))
                 return false;
             ++k;
         }
@@ -262,7 +276,7 @@ private:
         }
     }
 
-    bool primitive(const Value& v, const std::string& where) {
+    bool primitive(const Value& v, const Where& where) {
         switch (v.type) {
         case PrimitiveType::Boolean:
         case PrimitiveType::Byte:
@@ -282,7 +296,7 @@ private:
         case PrimitiveType::Char: {
             auto cp = static_cast<std::uint32_t>(v.bits);
             if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-                return invalid(where + " holds an invalid char");
+                return invalid(where.str() + " holds an invalid char");
             if (cp < 0x80) {
                 u8(static_cast<std::uint8_t>(cp));
             } else if (cp < 0x800) {
@@ -302,18 +316,18 @@ private:
         }
         case PrimitiveType::Decimal:
             if (v.index() >= g_.strings.size())
-                return invalid(where + " names a missing decimal text");
+                return invalid(where.str() + " names a missing decimal text");
             string(g_.strings[v.index()]);
             return true;
         default:
-            return invalid(where + " has no primitive type");
+            return invalid(where.str() + " has no primitive type");
         }
     }
 
-    bool slot(const TypeInfo& declared, const Value& v, std::size_t depth, const std::string& where) {
+    bool slot(const TypeInfo& declared, const Value& v, std::size_t depth, const Where& where) {
         if (declared.binaryType == BinaryType::Primitive) {
             if (v.kind != ValueKind::Primitive || v.type != declared.primitive)
-                return invalid(where + " does not hold its declared primitive type");
+                return invalid(where.str() + " does not hold its declared primitive type");
             return primitive(v, where);
         }
         switch (v.kind) {
@@ -322,13 +336,13 @@ private:
             return true;
         case ValueKind::Primitive:
             if (declared.binaryType != BinaryType::Object)
-                return invalid(where + " holds a primitive in a slot that is not of type object");
+                return invalid(where.str() + " holds a primitive in a slot that is not of type object");
             record(Record::MemberPrimitiveTyped);
             u8(static_cast<std::uint8_t>(v.type));
             return primitive(v, where);
         case ValueKind::String: {
             if (v.index() >= g_.strings.size())
-                return invalid(where + " names a missing string");
+                return invalid(where.str() + " names a missing string");
             bool fresh;
             const std::int32_t sid = lookup(key(Key::String, v.index()), stringIds_[v.index()], fresh);
             if (!fresh) {
@@ -345,14 +359,17 @@ private:
             break;
         }
         if (v.index() >= g_.objects.size())
-            return invalid(where + " names a missing object");
+            return invalid(where.str() + " names a missing object");
         if (declared.binaryType == BinaryType::String)
-            return invalid(where + " holds an object in a slot of type string");
+            return invalid(where.str() + " holds an object in a slot of type string");
+        // A value written in place has its id from then on, so a graph that points at it again (or
+        // from inside itself) gets a reference; so does one nested too deep, which is written as a
+        // record of its own instead. The runtime's graphs hold each value once and never that deep.
         const Object& target = g_.objects[v.index()];
-        if (target.inlineValue && v.index() != g_.root) {
-            if (depth + 1 > kMaxInlineDepth)
-                return invalid(where + ": values written in place nest too deep");
-            return object(v.index(), -(nextId_++), depth + 1);
+        std::int32_t& known = objectIds_[v.index()];
+        if (target.inlineValue && known == 0 && depth < kMaxInlineDepth) {
+            known = -(nextId_++);
+            return object(v.index(), known, depth + 1);
         }
         bool fresh;
         const std::int32_t oid = lookup(key(Key::Object, v.index()), objectIds_[v.index()], fresh);

@@ -50,7 +50,8 @@ struct PlayerOwnedDrugItems {
 // The root of the saved graph. A new root holds an empty mail list and an empty bag.
 struct GameData {
     std::shared_ptr<DrugItemDataContain> DataContainerList = std::make_shared<DrugItemDataContain>();
-    std::shared_ptr<PlayerOwnedDrugItems> PlayerOwnedItemsContainer = std::make_shared<PlayerOwnedDrugItems>();
+    std::shared_ptr<PlayerOwnedDrugItems> PlayerOwnedItemsContainer =
+        std::make_shared<PlayerOwnedDrugItems>();
 };
 
 } // namespace game

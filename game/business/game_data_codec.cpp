@@ -7,6 +7,7 @@
 #include "engine/serial/nrbf.h"
 
 #include <array>
+#include <span>
 #include <unordered_map>
 
 namespace game {
@@ -52,14 +53,16 @@ public:
         const std::string lib(kGameDataLibrary);
         const TypeInfo i32 = TypeInfo::ofPrimitive(PrimitiveType::Int32);
         const TypeInfo drug = TypeInfo::ofClass("DrugItems", lib);
-        gameData_ = g_.addClass({"GameData",
-                                 lib,
-                                 {{"DataContainerList", TypeInfo::ofClass("DrugItemDataContain", lib)},
-                                  {"PlayerOwnedItemsContainer", TypeInfo::ofClass("PlayerOwnedDrugItems", lib)}}});
-        contain_ = g_.addClass({"DrugItemDataContain",
-                                lib,
-                                {{"TotalMailsCounter", i32},
-                                 {"Container", TypeInfo::ofSystemClass(listClassName("CustomerOrderData"))}}});
+        gameData_ =
+            g_.addClass({"GameData",
+                         lib,
+                         {{"DataContainerList", TypeInfo::ofClass("DrugItemDataContain", lib)},
+                          {"PlayerOwnedItemsContainer", TypeInfo::ofClass("PlayerOwnedDrugItems", lib)}}});
+        contain_ =
+            g_.addClass({"DrugItemDataContain",
+                         lib,
+                         {{"TotalMailsCounter", i32},
+                          {"Container", TypeInfo::ofSystemClass(listClassName("CustomerOrderData"))}}});
         bag_ = g_.addClass(
             {"PlayerOwnedDrugItems",
              lib,
@@ -82,8 +85,11 @@ public:
     }
 
     std::vector<std::uint8_t> encode(const GameData& data) {
-        Object root{ObjectKind::Class, gameData_, {}, false, {contain(data.DataContainerList.get()),
-                                                             bag(data.PlayerOwnedItemsContainer.get())}};
+        Object root{ObjectKind::Class,
+                    gameData_,
+                    {},
+                    false,
+                    {contain(data.DataContainerList.get()), bag(data.PlayerOwnedItemsContainer.get())}};
         g_.root = g_.addObject(std::move(root));
         engine::nrbf::WriteResult written = engine::nrbf::writeGraph(g_);
         return written.ok() ? std::move(written.bytes) : std::vector<std::uint8_t>{};
@@ -103,7 +109,8 @@ private:
     }
 
     Value add(std::uint32_t classIndex, std::vector<Value> values, bool inlineValue = false) {
-        return Value::object(g_.addObject({ObjectKind::Class, classIndex, {}, inlineValue, std::move(values)}));
+        return Value::object(
+            g_.addObject({ObjectKind::Class, classIndex, {}, inlineValue, std::move(values)}));
     }
 
     Value drug(DrugItems d) { return add(drug_, {Value::int32(static_cast<std::int32_t>(d))}, true); }
@@ -111,7 +118,8 @@ private:
     Value contain(const DrugItemDataContain* c) {
         if (!c)
             return Value::null();
-        return add(contain_, {Value::int32(c->TotalMailsCounter), list(mailList_, "CustomerOrderData", c->Container)});
+        return add(contain_,
+                   {Value::int32(c->TotalMailsCounter), list(mailList_, "CustomerOrderData", c->Container)});
     }
 
     Value bag(const PlayerOwnedDrugItems* b) {
@@ -155,7 +163,9 @@ private:
 struct Where {
     const char* path;
     std::int64_t index = -1;
-    std::string str() const { return index < 0 ? std::string(path) : std::string(path) + "[" + std::to_string(index) + "]"; }
+    std::string str() const {
+        return index < 0 ? std::string(path) : std::string(path) + "[" + std::to_string(index) + "]";
+    }
 };
 
 enum class Want : std::uint8_t { Bool, Int32, Drug, Object };
@@ -201,9 +211,9 @@ private:
 
     // Checks that `object` is a class of that name with exactly the expected members and gives the
     // position of each expected member in the object's values.
-    template <std::size_t N>
-    bool layout(std::uint32_t object, const char* name, bool runtimeClass, const std::array<Expect, N>& expect,
-                std::array<std::uint32_t, N>& at, const Where& where) {
+    bool layout(std::uint32_t object, const char* name, bool runtimeClass, std::span<const Expect> expect,
+                std::span<std::uint32_t> at, const Where& where) {
+        const std::size_t N = expect.size();
         const ClassInfo* info = g_.classOf(object);
         if (!info)
             return fail(where, std::string("an array where a ") + name + " belongs");
@@ -246,7 +256,9 @@ private:
         return true;
     }
 
-    const Value& value(std::uint32_t object, std::uint32_t member) const { return g_.objects[object].values[member]; }
+    const Value& value(std::uint32_t object, std::uint32_t member) const {
+        return g_.objects[object].values[member];
+    }
 
     // The layout check fixed the declared type, so these members always hold an Int32.
     static std::int32_t int32(const Value& v) { return v.asInt32().value_or(0); }
@@ -305,7 +317,8 @@ private:
         if (!layout(v.index(), "PlayerOwnedDrugItems", false, kBag, at, where))
             return false;
         return list(value(v.index(), at[0]), "SupplierOrderData",
-                    "GameData.PlayerOwnedItemsContainer.PlayerOwnedItems", out.PlayerOwnedItems, &Decoder::entry);
+                    "GameData.PlayerOwnedItemsContainer.PlayerOwnedItems", out.PlayerOwnedItems,
+                    &Decoder::entry);
     }
 
     // The runtime's generic list: the first `_size` entries of `_items` are the list. A null list is
@@ -325,8 +338,8 @@ private:
         if (!layout(v.index(), listName.c_str(), true, kList, at, where))
             return false;
         const std::string& fullName = g_.classOf(v.index())->name;
-        if (!fullName.ends_with("]]") ||
-            !isGameLibrary(std::string_view(fullName).substr(listName.size(), fullName.size() - listName.size() - 2)))
+        if (!fullName.ends_with("]]") || !isGameLibrary(std::string_view(fullName).substr(
+                                             listName.size(), fullName.size() - listName.size() - 2)))
             return fail(where, "a list of " + fullName + " where a list of " + item + " belongs");
         std::int32_t size = 0;
         size = int32(value(v.index(), at[1]));
@@ -340,7 +353,8 @@ private:
             return fail(where, "a list whose items are not an array");
         const Object& array = g_.objects[items.index()];
         const TypeInfo& e = array.elementType;
-        const bool typed = e.binaryType == BinaryType::Class && e.className == item && isGameLibrary(e.library);
+        const bool typed =
+            e.binaryType == BinaryType::Class && e.className == item && isGameLibrary(e.library);
         if (!typed && e.binaryType != BinaryType::Object)
             return fail(where, std::string("an item array that is not of ") + item);
         if (size < 0 || static_cast<std::size_t>(size) > array.values.size())

@@ -45,9 +45,9 @@ TEST_F(RuntimeSample, TheRootClassKeepsItsNameLibraryAndMemberOrder) {
     std::vector<std::string> names;
     for (const Member& m : c->members)
         names.push_back(m.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Next", "Boxed", "Numbers", "Words", "Things", "Children",
-                                               "Counts", "Where", "Mood", "Weight", "Big", "Flag", "Letter",
-                                               "Money"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Next", "Boxed", "Numbers", "Words", "Things",
+                                               "Children", "Counts", "Where", "Mood", "Weight", "Big", "Flag",
+                                               "Letter", "Money"}));
     EXPECT_EQ(c->members[8].type, TypeInfo::ofClass("Point", c->library));
     EXPECT_EQ(c->members[10].type, TypeInfo::ofPrimitive(PrimitiveType::Double));
 }

@@ -13,7 +13,9 @@ inline constexpr std::uint8_t kRuntimeSample[] = {
 #include "tests/engine/serial/runtime_sample.inc"
 };
 
-inline std::span<const std::uint8_t> runtimeSample() { return kRuntimeSample; }
+inline std::span<const std::uint8_t> runtimeSample() {
+    return kRuntimeSample;
+}
 
 // Little-endian bytes of a stream, written by hand.
 struct StreamBuilder {

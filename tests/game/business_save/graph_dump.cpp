@@ -112,7 +112,8 @@ game::GameData mailsScenario() {
 game::GameData benchScenario() {
     game::GameData g;
     for (int i = 1000; i >= 1; --i)
-        g.DataContainerList->Container.push_back(mail(i, static_cast<DrugItems>(i % 3), 1 + i % 5, i % 4 == 0));
+        g.DataContainerList->Container.push_back(
+            mail(i, static_cast<DrugItems>(i % 3), 1 + i % 5, i % 4 == 0));
     g.DataContainerList->TotalMailsCounter = 1000;
     auto& bag = g.PlayerOwnedItemsContainer->PlayerOwnedItems;
     bag.push_back(entry(DrugItems::Marijuana, 0, 5, 2));

@@ -80,7 +80,8 @@ MonoInterop::MonoInterop() {
     const std::string source = std::string(KARVOSSA_SOURCE_DIR) + "/tests/game/business_save/save_interop.cs";
     // The output name is the library name: the classes must live in Assembly-CSharp.
     Run built = runCommand(quoted(mcs->string()) + " -nologo -optimize+ -out:" +
-                           quoted((dir_ / "Assembly-CSharp.exe").string()) + " " + quoted(source), true);
+                               quoted((dir_ / "Assembly-CSharp.exe").string()) + " " + quoted(source),
+                           true);
     if (built.exitCode != 0)
         problem_ = "mcs failed on " + source + ":\n" + built.out;
 }
