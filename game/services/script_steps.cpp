@@ -1,0 +1,33 @@
+// The script expectation {"expect": {"analytics": NAME}}: a screen view or an event of that
+// name was recorded so far in the run.
+#ifndef KARVOSSA_NO_SCENE
+
+#include "engine/scene/script_ext.h"
+#include "game/services/analytics.h"
+
+namespace game {
+
+namespace {
+
+engine::script::Outcome expectAnalytics(engine::script::Context& ctx, const nlohmann::json& e) {
+    if (!e["analytics"].is_string())
+        return engine::script::Outcome::failure("expect analytics needs a name such as \"Main Menu\"");
+    const std::string name = e["analytics"].get<std::string>();
+    const Analytics& a = ctx.engine().subsystem<Analytics>();
+    if (a.recorded(name))
+        return engine::script::Outcome::success();
+    std::string seen;
+    for (const AnalyticsEntry& entry : a.entries())
+        seen += (seen.empty() ? "\"" : ", \"") + entry.name + "\"";
+    return engine::script::Outcome::failure("no analytics entry \"" + name + "\" was recorded (recorded: " +
+                                            (seen.empty() ? std::string("none") : seen) + ")");
+}
+
+[[maybe_unused]] const bool kRegistered =
+    (engine::script::registerExpectation("analytics", expectAnalytics), true);
+
+} // namespace
+
+} // namespace game
+
+#endif
