@@ -1,0 +1,46 @@
+#include "engine/timeline/timeline_system.h"
+
+#include "engine/timeline/timeline_player.h"
+
+#include <algorithm>
+
+namespace engine {
+
+TimelineSystem::TimelineSystem(Engine& engine) : engine_(engine) {}
+
+void TimelineSystem::add(TimelinePlayer& p) {
+    for (const auto& r : players_)
+        if (r.get() == &p)
+            return;
+    players_.push_back(&p);
+}
+
+void TimelineSystem::remove(TimelinePlayer& p) {
+    players_.erase(
+        std::remove_if(players_.begin(), players_.end(),
+                       [&](const Ref<TimelinePlayer>& r) { return r.get() == &p || r.get() == nullptr; }),
+        players_.end());
+}
+
+void TimelineSystem::afterRoutines() {
+    const TimeState& t = engine_.time();
+    // Tracks switch objects on and off, which may add or remove players while this runs.
+    const auto players = players_;
+    for (const auto& r : players) {
+        TimelinePlayer* p = r.get();
+        if (!p || !p->isActiveAndEnabled() || !p->isPlaying())
+            continue;
+        switch (p->updateMode) {
+        case TimelineUpdateMode::GameTime:
+            p->tick(t.deltaTime);
+            break;
+        case TimelineUpdateMode::UnscaledGameTime:
+            p->tick(t.unscaledDeltaTime);
+            break;
+        case TimelineUpdateMode::Manual:
+            break;
+        }
+    }
+}
+
+} // namespace engine
