@@ -1,7 +1,9 @@
 // Filling a bake's triangle soup and hashing it.
 #include "engine/nav/nav_geometry.h"
 
-#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 
 namespace engine {
 
@@ -9,6 +11,7 @@ void NavGeometry::clear() {
     vertices.clear();
     indices.clear();
     marks.clear();
+    solids.clear();
 }
 
 void NavGeometry::addTriangles(std::span<const Vec3> localVertices, std::span<const int> triangleIndices,
@@ -27,7 +30,7 @@ void NavGeometry::addTriangles(std::span<const Vec3> localVertices, std::span<co
             const int index = triangleIndices[t * 3 + corner];
             // Out-of-range indices stay out of range (negative) so the bake reports the triangle.
             indices.push_back(index >= 0 && index < static_cast<int>(localVertices.size()) ? base + index
-                                                                                          : -1);
+                                                                                           : -1);
         }
     }
     marks.insert(marks.end(), triangles, mark);
@@ -36,9 +39,8 @@ void NavGeometry::addTriangles(std::span<const Vec3> localVertices, std::span<co
 void NavGeometry::addBox(Vec3 center, Vec3 size, std::uint8_t mark, const Mat4& localToWorld) {
     const Vec3 h = size * 0.5f;
     const Vec3 corners[8] = {
-        center + Vec3(-h.x, -h.y, -h.z), center + Vec3(h.x, -h.y, -h.z),
-        center + Vec3(h.x, -h.y, h.z),   center + Vec3(-h.x, -h.y, h.z),
-        center + Vec3(-h.x, h.y, -h.z),  center + Vec3(h.x, h.y, -h.z),
+        center + Vec3(-h.x, -h.y, -h.z), center + Vec3(h.x, -h.y, -h.z), center + Vec3(h.x, -h.y, h.z),
+        center + Vec3(-h.x, -h.y, h.z),  center + Vec3(-h.x, h.y, -h.z), center + Vec3(h.x, h.y, -h.z),
         center + Vec3(h.x, h.y, h.z),    center + Vec3(-h.x, h.y, h.z),
     };
     // Counter-clockwise seen from outside; the bake only needs the top faces to face up.
@@ -51,6 +53,10 @@ void NavGeometry::addBox(Vec3 center, Vec3 size, std::uint8_t mark, const Mat4& 
         1, 5, 6, 1, 6, 2, // +x
     };
     addTriangles(corners, kFaces, mark, localToWorld);
+    const Mat4 unitToWorld = localToWorld * glm::translate(Mat4(1.0f), center) * glm::scale(Mat4(1.0f), size);
+    // A flat box has no inside; its triangles are all there is to it.
+    if (std::abs(glm::determinant(glm::mat3(unitToWorld))) > 1e-9f)
+        solids.push_back({unitToWorld, mark});
 }
 
 void NavGeometry::addQuad(Vec3 minCorner, Vec3 maxCorner, std::uint8_t mark) {
@@ -75,21 +81,25 @@ struct Fnv1a {
             value *= 1099511628211ull;
         }
     }
-    template <class T>
-    void addValue(const T& v) {
-        add(&v, sizeof(T));
-    }
+    template <class T> void addValue(const T& v) { add(&v, sizeof(T)); }
 };
 
 } // namespace
 
 std::uint64_t hashNavInput(const NavGeometry& geometry, const NavBuildSettings& settings) {
     Fnv1a h;
-    const std::uint64_t counts[3] = {geometry.vertices.size(), geometry.indices.size(), geometry.marks.size()};
+    const std::uint64_t counts[3] = {geometry.vertices.size(), geometry.indices.size(),
+                                     geometry.marks.size()};
     h.add(counts, sizeof(counts));
     h.add(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
     h.add(geometry.indices.data(), geometry.indices.size() * sizeof(int));
     h.add(geometry.marks.data(), geometry.marks.size());
+    const std::uint64_t solidCount = geometry.solids.size();
+    h.addValue(solidCount);
+    for (const NavSolid& solid : geometry.solids) {
+        h.add(&solid.unitToWorld[0][0], sizeof(float) * 16);
+        h.addValue(solid.mark);
+    }
     h.addValue(settings.agentRadius);
     h.addValue(settings.agentHeight);
     h.addValue(settings.maxSlope);

@@ -24,27 +24,38 @@ struct NavBuildSettings {
     float agentHeight = 2.0f;
     float maxSlope = 45.0f; // degrees
     float stepHeight = 0.4f;
-    float cellSize = 0.25f;  // horizontal voxel size
-    float cellHeight = 0.1f; // vertical voxel size
-    int tileCells = 256;     // tile width in cells
+    float cellSize = 0.25f;     // horizontal voxel size
+    float cellHeight = 0.1f;    // vertical voxel size
+    int tileCells = 256;        // tile width in cells
     float minRegionArea = 2.0f; // square metres; smaller isolated islands are dropped
     friend bool operator==(const NavBuildSettings&, const NavBuildSettings&) = default;
+};
+
+// A box filled in solid: the bake treats everything inside it as occupied, so the ground
+// under a building box is never walkable, however tall the building. It maps the cube
+// [-0.5, 0.5]³ to the world.
+struct NavSolid {
+    Mat4 unitToWorld{1.0f};
+    std::uint8_t mark = kNavObstacle;
 };
 
 class NavGeometry {
 public:
     std::vector<Vec3> vertices;
-    std::vector<int> indices;         // three per triangle
-    std::vector<std::uint8_t> marks;  // one per triangle: an area number or kNavObstacle
+    std::vector<int> indices;        // three per triangle
+    std::vector<std::uint8_t> marks; // one per triangle: an area number or kNavObstacle
+    std::vector<NavSolid> solids;    // their surfaces are among the triangles as well
 
     int triangleCount() const { return static_cast<int>(indices.size() / 3); }
     bool empty() const { return indices.empty(); }
     void clear();
 
-    // Appends triangles given in local space, transformed by localToWorld.
+    // Appends triangles given in local space, transformed by localToWorld. Triangles are
+    // surfaces only: the inside of a closed mesh is not filled.
     void addTriangles(std::span<const Vec3> localVertices, std::span<const int> triangleIndices,
                       std::uint8_t mark, const Mat4& localToWorld = Mat4(1.0f));
-    // Appends the twelve triangles of a box of the given size centred at center (local space).
+    // Appends a solid box of the given size centred at center (local space): its twelve
+    // triangles and its volume.
     void addBox(Vec3 center, Vec3 size, std::uint8_t mark, const Mat4& localToWorld = Mat4(1.0f));
     // Appends a horizontal rectangle (two triangles facing up) spanning the given corners.
     void addQuad(Vec3 minCorner, Vec3 maxCorner, std::uint8_t mark);

@@ -13,14 +13,23 @@ namespace {
 constexpr int kMaxPathPolys = 4096;
 constexpr int kMaxCorners = 4096;
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-// Visits the polygons in a box and keeps the one whose closest point is nearest.
+// Visits the polygons in a box and keeps the one whose closest point is nearest, within an
+// optional limit. A polygon whose bounding box is farther than the best point so far (or the
+// limit) is not tried.
 class NearestPolyQuery : public dtPolyQuery {
 public:
-    NearestPolyQuery(const dtNavMeshQuery& query, Vec3 center) : query_(query), center_(center) {}
-    void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
+    NearestPolyQuery(const dtNavMeshQuery& query, Vec3 center,
+                     float limit = std::numeric_limits<float>::max())
+        : bestDistance2(limit), query_(query), center_(center) {}
+
+    void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
         for (int i = 0; i < count; ++i) {
+            if (boxDistance2(*tile, *polys[i]) >= bestDistance2)
+                continue;
             Vec3 closest;
             if (dtStatusFailed(query_.closestPointOnPoly(refs[i], dtv(center_), dtv(closest), nullptr)))
                 continue;
@@ -33,18 +42,39 @@ public:
             }
         }
     }
+
     dtPolyRef best = 0;
     Vec3 bestPoint{0.0f};
-    float bestDistance2 = std::numeric_limits<float>::max();
+    float bestDistance2;
 
 private:
+    float boxDistance2(const dtMeshTile& tile, const dtPoly& poly) const {
+        Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+        for (int v = 0; v < poly.vertCount; ++v) {
+            const Vec3 p = fromDt(&tile.verts[poly.verts[v] * 3]);
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        // The detail mesh may rise above or sink below the polygon's own corners.
+        const dtPolyDetail& detail = tile.detailMeshes[&poly - tile.polys];
+        for (unsigned v = 0; v < detail.vertCount; ++v) {
+            const float y = tile.detailVerts[(detail.vertBase + v) * 3 + 1];
+            lo.y = std::min(lo.y, y);
+            hi.y = std::max(hi.y, y);
+        }
+        const Vec3 outside = glm::max(glm::max(lo - center_, center_ - hi), Vec3(0.0f));
+        return glm::dot(outside, outside);
+    }
+
     const dtNavMeshQuery& query_;
     Vec3 center_;
 };
 
 } // namespace
 
-NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) { impl_->install(nullptr); }
+NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {
+    impl_->install(nullptr);
+}
 NavMesh::~NavMesh() = default;
 
 bool NavMesh::Impl::install(DetourMeshPtr newMesh) {
@@ -83,15 +113,34 @@ Vec3 NavMesh::Impl::nearExtents() const {
 
 dtPolyRef findNearestPolyWidening(const dtNavMeshQuery& query, const dtQueryFilter& filter, Vec3 position,
                                   Vec3 extents, const NavBounds& bounds, Vec3& nearest) {
-    // Far from the mesh, widen the search box until it spans the whole mesh.
-    const Vec3 size = bounds.max - bounds.min;
-    const float reach = std::max({size.x, size.y, size.z}) + glm::length(position - (bounds.min + bounds.max) * 0.5f);
+    // Far from the mesh, widen the search box (four times each try) until it reaches every
+    // corner of the mesh's bounds. The box is clipped to the bounds, since Detour visits
+    // every tile cell a box covers, mesh or not.
+    float reach = 0.0f;
+    for (int c = 0; c < 8; ++c) {
+        const Vec3 corner((c & 1) ? bounds.max.x : bounds.min.x, (c & 2) ? bounds.max.y : bounds.min.y,
+                          (c & 4) ? bounds.max.z : bounds.min.z);
+        const Vec3 d = glm::abs(corner - position);
+        reach = std::max({reach, d.x, d.y, d.z});
+    }
+    if (!std::isfinite(reach) || !finite(position))
+        return 0;
+    const float widest = std::max({reach, extents.x, extents.y, extents.z});
+    const Vec3 margin(1.0f);
     for (float scale = 1.0f;; scale *= 4.0f) {
-        const Vec3 box = extents * scale;
-        dtPolyRef ref = 0;
-        if (dtStatusSucceed(query.findNearestPoly(dtv(position), dtv(box), &filter, &ref, dtv(nearest))) && ref)
-            return ref;
-        if (box.x > reach && box.y > reach)
+        const Vec3 half = glm::min(extents * scale, Vec3(widest));
+        const Vec3 lo = glm::max(position - half, bounds.min - margin);
+        const Vec3 hi = glm::min(position + half, bounds.max + margin);
+        if (lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z) {
+            NearestPolyQuery collector(query, position);
+            const Vec3 center = (lo + hi) * 0.5f, clipped = (hi - lo) * 0.5f;
+            query.queryPolygons(dtv(center), dtv(clipped), &filter, &collector);
+            if (collector.best) {
+                nearest = collector.bestPoint;
+                return collector.best;
+            }
+        }
+        if (half.x >= widest && half.y >= widest && half.z >= widest)
             return 0;
     }
 }
@@ -101,21 +150,39 @@ void NavMesh::clear() {
     impl_->install(nullptr);
 }
 
-bool NavMesh::empty() const { return impl_->polygons == 0 || !impl_->query; }
-std::uint64_t NavMesh::inputHash() const { return impl_->inputHash; }
-const NavBuildSettings& NavMesh::settings() const { return impl_->settings; }
-std::uint64_t NavMesh::revision() const { return impl_->revision; }
-NavBounds NavMesh::bounds() const { return impl_->bounds; }
-int NavMesh::polygonCount() const { return impl_->polygons; }
+bool NavMesh::empty() const {
+    return impl_->polygons == 0 || !impl_->query;
+}
+std::uint64_t NavMesh::inputHash() const {
+    return impl_->inputHash;
+}
+const NavBuildSettings& NavMesh::settings() const {
+    return impl_->settings;
+}
+std::uint64_t NavMesh::revision() const {
+    return impl_->revision;
+}
+NavBounds NavMesh::bounds() const {
+    return impl_->bounds;
+}
+int NavMesh::polygonCount() const {
+    return impl_->polygons;
+}
 
 std::optional<NavHit> NavMesh::samplePosition(Vec3 position, float maxDistance, int areaMask) const {
     if (empty() || !finite(position) || !std::isfinite(maxDistance) || maxDistance < 0.0f)
         return std::nullopt;
     const dtQueryFilter filter = navFilter(areaMask);
-    NearestPolyQuery nearest(*impl_->query, position);
-    const Vec3 box(maxDistance);
-    impl_->query->queryPolygons(dtv(position), dtv(box), &filter, &nearest);
-    if (!nearest.best || nearest.bestDistance2 > maxDistance * maxDistance)
+    // Just beyond the limit, so that a point exactly at maxDistance is found.
+    NearestPolyQuery nearest(*impl_->query, position, std::nextafter(maxDistance * maxDistance, INFINITY));
+    // Detour visits every tile cell of the box, so a huge distance is cut down to the mesh.
+    const Vec3 lo = glm::max(position - Vec3(maxDistance), impl_->bounds.min - Vec3(1.0f));
+    const Vec3 hi = glm::min(position + Vec3(maxDistance), impl_->bounds.max + Vec3(1.0f));
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z)
+        return std::nullopt;
+    const Vec3 center = (lo + hi) * 0.5f, box = (hi - lo) * 0.5f;
+    impl_->query->queryPolygons(dtv(center), dtv(box), &filter, &nearest);
+    if (!nearest.best)
         return std::nullopt;
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
@@ -137,7 +204,8 @@ NavPath NavMesh::calculatePath(Vec3 from, Vec3 to, int areaMask) const {
     const Vec3 extents = impl_->nearExtents();
     dtPolyRef startRef = 0;
     Vec3 start;
-    if (dtStatusFailed(query.findNearestPoly(dtv(from), dtv(extents), &filter, &startRef, dtv(start))) || !startRef)
+    if (dtStatusFailed(query.findNearestPoly(dtv(from), dtv(extents), &filter, &startRef, dtv(start))) ||
+        !startRef)
         return result;
     Vec3 end;
     const dtPolyRef endRef = findNearestPolyWidening(query, filter, to, extents, impl_->bounds, end);
@@ -146,19 +214,20 @@ NavPath NavMesh::calculatePath(Vec3 from, Vec3 to, int areaMask) const {
 
     std::vector<dtPolyRef> path(kMaxPathPolys);
     int pathCount = 0;
-    const dtStatus status =
-        query.findPath(startRef, endRef, dtv(start), dtv(end), &filter, path.data(), &pathCount, kMaxPathPolys);
+    const dtStatus status = query.findPath(startRef, endRef, dtv(start), dtv(end), &filter, path.data(),
+                                           &pathCount, kMaxPathPolys);
     if (dtStatusFailed(status) || pathCount == 0)
         return result;
-    bool partial = path[static_cast<std::size_t>(pathCount - 1)] != endRef || dtStatusDetail(status, DT_PARTIAL_RESULT);
+    bool partial =
+        path[static_cast<std::size_t>(pathCount - 1)] != endRef || dtStatusDetail(status, DT_PARTIAL_RESULT);
     if (partial)
         query.closestPointOnPoly(path[static_cast<std::size_t>(pathCount - 1)], dtv(end), dtv(end), nullptr);
     partial = partial || !nearEnough(impl_->settings, to, end);
 
     std::vector<float> corners(static_cast<std::size_t>(kMaxCorners) * 3);
     int cornerCount = 0;
-    if (dtStatusFailed(query.findStraightPath(dtv(start), dtv(end), path.data(), pathCount, corners.data(), nullptr,
-                                              nullptr, &cornerCount, kMaxCorners)))
+    if (dtStatusFailed(query.findStraightPath(dtv(start), dtv(end), path.data(), pathCount, corners.data(),
+                                              nullptr, nullptr, &cornerCount, kMaxCorners)))
         return result;
     result.corners.reserve(static_cast<std::size_t>(cornerCount));
     for (int i = 0; i < cornerCount; ++i)
@@ -194,7 +263,8 @@ std::optional<Vec3> NavMesh::randomPoint(const std::function<float()>& random01,
                 float area = 0.0f;
                 const float* va = &tile->verts[poly.verts[0] * 3];
                 for (int j = 2; j < poly.vertCount; ++j)
-                    area += dtTriArea2D(va, &tile->verts[poly.verts[j - 1] * 3], &tile->verts[poly.verts[j] * 3]);
+                    area +=
+                        dtTriArea2D(va, &tile->verts[poly.verts[j - 1] * 3], &tile->verts[poly.verts[j] * 3]);
                 table.emplace_back(base | static_cast<dtPolyRef>(p), std::abs(area) * 0.5f);
             }
         }
@@ -261,9 +331,10 @@ NavTriangulation NavMesh::triangulation() const {
             for (int j = 0; j < pd.triCount; ++j) {
                 const unsigned char* tri = &tile->detailTris[(pd.triBase + static_cast<unsigned>(j)) * 4];
                 for (int k = 0; k < 3; ++k) {
-                    const int i = tri[k] < poly.vertCount
-                                      ? base + poly.verts[tri[k]]
-                                      : base + h.vertCount + static_cast<int>(pd.vertBase) + (tri[k] - poly.vertCount);
+                    const int i =
+                        tri[k] < poly.vertCount
+                            ? base + poly.verts[tri[k]]
+                            : base + h.vertCount + static_cast<int>(pd.vertBase) + (tri[k] - poly.vertCount);
                     out.indices.push_back(i);
                 }
                 out.areas.push_back(poly.getArea());

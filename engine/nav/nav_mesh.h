@@ -94,7 +94,8 @@ public:
     // is not near the mesh.
     NavPath calculatePath(Vec3 from, Vec3 to, int areaMask = kNavAllAreas) const;
     // A random point, uniform over the surface of the areas of areaMask.
-    std::optional<Vec3> randomPoint(const std::function<float()>& random01, int areaMask = kNavAllAreas) const;
+    std::optional<Vec3> randomPoint(const std::function<float()>& random01,
+                                    int areaMask = kNavAllAreas) const;
     NavTriangulation triangulation() const;
 
     struct Impl;

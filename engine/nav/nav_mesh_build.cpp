@@ -52,11 +52,18 @@ struct DetailDeleter {
     void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
 };
 
+struct SolidInput {
+    Mat4 worldToUnit{1.0f};
+    Vec3 min{0.0f};
+    Vec3 max{0.0f};
+};
+
 struct TileInput {
     const float* vertices = nullptr;
     int vertexCount = 0;
     std::vector<int> triangles; // indices into vertices, three per triangle
     std::vector<unsigned char> areas;
+    std::vector<const SolidInput*> solids;
 };
 
 struct TileOutput {
@@ -74,6 +81,52 @@ struct BakeGrid {
     int tilesZ = 0;
 };
 
+// Fills the columns of a solid: at each cell centre the vertical line through the box gives
+// the occupied height range (the box may be turned any way). The fill carries no walkable
+// area; where the box's top is walkable, its rasterised top face merges with the fill and
+// keeps its area.
+void fillSolid(rcContext& ctx, rcHeightfield& hf, const rcConfig& cfg, const SolidInput& solid) {
+    const int top =
+        std::min(RC_SPAN_MAX_HEIGHT, static_cast<int>(std::ceil((cfg.bmax[1] - cfg.bmin[1]) / cfg.ch)));
+    const int x0 = std::max(0, static_cast<int>(std::floor((solid.min.x - cfg.bmin[0]) / cfg.cs)));
+    const int x1 = std::min(hf.width - 1, static_cast<int>(std::floor((solid.max.x - cfg.bmin[0]) / cfg.cs)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((solid.min.z - cfg.bmin[2]) / cfg.cs)));
+    const int z1 =
+        std::min(hf.height - 1, static_cast<int>(std::floor((solid.max.z - cfg.bmin[2]) / cfg.cs)));
+    const Vec3 dir(solid.worldToUnit[1]); // the unit-space step of one metre up
+    for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+            const float wx = cfg.bmin[0] + (static_cast<float>(x) + 0.5f) * cfg.cs;
+            const float wz = cfg.bmin[2] + (static_cast<float>(z) + 0.5f) * cfg.cs;
+            const Vec3 origin(solid.worldToUnit * Vec4(wx, 0.0f, wz, 1.0f));
+            float lo = std::numeric_limits<float>::lowest(), hi = std::numeric_limits<float>::max();
+            bool inside = true;
+            for (int k = 0; k < 3 && inside; ++k) {
+                if (std::abs(dir[k]) < 1e-12f) {
+                    inside = std::abs(origin[k]) <= 0.5f;
+                    continue;
+                }
+                float t0 = (-0.5f - origin[k]) / dir[k], t1 = (0.5f - origin[k]) / dir[k];
+                if (t0 > t1)
+                    std::swap(t0, t1);
+                lo = std::max(lo, t0);
+                hi = std::min(hi, t1);
+                inside = lo < hi;
+            }
+            if (!inside)
+                continue;
+            const int smin = static_cast<int>(std::floor((lo - cfg.bmin[1]) / cfg.ch));
+            const int smax = static_cast<int>(std::ceil((hi - cfg.bmin[1]) / cfg.ch));
+            if (smax < 0 || smin > top)
+                continue;
+            const int a = std::clamp(smin, 0, top);
+            const int b = std::clamp(smax, a + 1, std::max(top, a + 1));
+            rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(a), static_cast<unsigned short>(b),
+                      RC_NULL_AREA, cfg.walkableClimb);
+        }
+    }
+}
+
 void buildTile(const BakeGrid& grid, int tx, int tz, const TileInput& input, TileOutput& out) {
     BakeContext ctx;
     rcConfig cfg = grid.base;
@@ -88,12 +141,15 @@ void buildTile(const BakeGrid& grid, int tx, int tz, const TileInput& input, Til
     auto finish = [&] { out.errors = std::move(ctx.errors); };
 
     std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    if (!solid ||
+        !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return finish();
     const int triangleCount = static_cast<int>(input.areas.size());
     if (!rcRasterizeTriangles(&ctx, input.vertices, input.vertexCount, input.triangles.data(),
                               input.areas.data(), triangleCount, *solid, cfg.walkableClimb))
         return finish();
+    for (const SolidInput* box : input.solids)
+        fillSolid(ctx, *solid, cfg, *box);
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
@@ -119,8 +175,8 @@ void buildTile(const BakeGrid& grid, int tx, int tz, const TileInput& input, Til
     if (!polys || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *polys))
         return finish();
     std::unique_ptr<rcPolyMeshDetail, DetailDeleter> detail(rcAllocPolyMeshDetail());
-    if (!detail ||
-        !rcBuildPolyMeshDetail(&ctx, *polys, *compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *detail))
+    if (!detail || !rcBuildPolyMeshDetail(&ctx, *polys, *compact, cfg.detailSampleDist,
+                                          cfg.detailSampleMaxError, *detail))
         return finish();
     if (polys->npolys == 0)
         return finish();
@@ -180,7 +236,9 @@ int ceilLog2(unsigned v) {
     return bits;
 }
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 void addProblem(std::vector<std::string>& problems, int& hidden, const std::string& line) {
     if (static_cast<int>(problems.size()) < kMaxProblemLines)
@@ -254,9 +312,9 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
                        "triangle " + std::to_string(t) + " has a non-finite vertex; skipped");
             continue;
         }
-        const std::uint8_t mark =
-            static_cast<std::size_t>(t) < geometry.marks.size() ? geometry.marks[static_cast<std::size_t>(t)]
-                                                                 : kNavObstacle;
+        const std::uint8_t mark = static_cast<std::size_t>(t) < geometry.marks.size()
+                                      ? geometry.marks[static_cast<std::size_t>(t)]
+                                      : kNavObstacle;
         if (mark != kNavObstacle && mark >= kNavMaxAreas) {
             addProblem(report.problems, hiddenProblems,
                        "triangle " + std::to_string(t) + " has area " + std::to_string(mark) +
@@ -278,6 +336,34 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
         walkMin = glm::min(walkMin, lo);
         walkMax = glm::max(walkMax, hi);
     }
+    std::vector<SolidInput> solids;
+    solids.reserve(geometry.solids.size());
+    for (std::size_t i = 0; i < geometry.solids.size(); ++i) {
+        const Mat4& m = geometry.solids[i].unitToWorld;
+        const float det = glm::determinant(glm::mat3(m));
+        bool ok = std::isfinite(det) && std::abs(det) > 1e-9f;
+        for (int c = 0; c < 4 && ok; ++c)
+            ok = std::isfinite(m[c][0]) && std::isfinite(m[c][1]) && std::isfinite(m[c][2]) &&
+                 std::isfinite(m[c][3]);
+        if (!ok) {
+            addProblem(report.problems, hiddenProblems,
+                       "solid " + std::to_string(i) + " has a flat or non-finite transform; skipped");
+            continue;
+        }
+        SolidInput in;
+        in.worldToUnit = glm::inverse(m);
+        in.min = Vec3(std::numeric_limits<float>::max());
+        in.max = Vec3(std::numeric_limits<float>::lowest());
+        for (int c = 0; c < 8; ++c) {
+            const Vec3 corner(
+                m * Vec4((c & 1) ? 0.5f : -0.5f, (c & 2) ? 0.5f : -0.5f, (c & 4) ? 0.5f : -0.5f, 1.0f));
+            in.min = glm::min(in.min, corner);
+            in.max = glm::max(in.max, corner);
+        }
+        allMin = glm::min(allMin, in.min);
+        allMax = glm::max(allMax, in.max);
+        solids.push_back(in);
+    }
     if (hiddenProblems > 0)
         report.problems.push_back("... and " + std::to_string(hiddenProblems) + " more problems");
 
@@ -294,6 +380,10 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
     BakeGrid grid;
     grid.min = Vec3(walkMin.x, std::max(allMin.y, walkMin.y - s.stepHeight - 1.0f), walkMin.z);
     grid.max = Vec3(walkMax.x, std::min(allMax.y, walkMax.y + s.agentHeight + 1.0f), walkMax.z);
+    // Recast rounds a surface up to the top of its voxel. Starting the column just below a
+    // multiple of the voxel height keeps floors at such heights (y = 0 above all) at their
+    // height instead of a voxel above it.
+    grid.min.y = (std::floor(grid.min.y / s.cellHeight) - 0.99f) * s.cellHeight;
     grid.max.y = std::min(grid.max.y, grid.min.y + kMaxSpanHeight * s.cellHeight);
 
     rcConfig& cfg = grid.base;
@@ -342,12 +432,14 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
         const Vec3 hi = glm::max(a, glm::max(b, c));
         if (hi.y < grid.min.y || lo.y > grid.max.y)
             continue;
-        const int x0 = std::max(0, static_cast<int>(std::floor((lo.x - border - grid.min.x) / grid.tileWorld)));
-        const int x1 =
-            std::min(grid.tilesX - 1, static_cast<int>(std::floor((hi.x + border - grid.min.x) / grid.tileWorld)));
-        const int z0 = std::max(0, static_cast<int>(std::floor((lo.z - border - grid.min.z) / grid.tileWorld)));
-        const int z1 =
-            std::min(grid.tilesZ - 1, static_cast<int>(std::floor((hi.z + border - grid.min.z) / grid.tileWorld)));
+        const int x0 =
+            std::max(0, static_cast<int>(std::floor((lo.x - border - grid.min.x) / grid.tileWorld)));
+        const int x1 = std::min(grid.tilesX - 1,
+                                static_cast<int>(std::floor((hi.x + border - grid.min.x) / grid.tileWorld)));
+        const int z0 =
+            std::max(0, static_cast<int>(std::floor((lo.z - border - grid.min.z) / grid.tileWorld)));
+        const int z1 = std::min(grid.tilesZ - 1,
+                                static_cast<int>(std::floor((hi.z + border - grid.min.z) / grid.tileWorld)));
         for (int z = z0; z <= z1; ++z) {
             for (int x = x0; x <= x1; ++x) {
                 TileInput& in = inputs[static_cast<std::size_t>(z * grid.tilesX + x)];
@@ -355,6 +447,23 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
                 in.areas.push_back(areas[static_cast<std::size_t>(t)]);
             }
         }
+    }
+    for (const SolidInput& solid : solids) {
+        if (solid.max.y < grid.min.y || solid.min.y > grid.max.y)
+            continue;
+        const int x0 =
+            std::max(0, static_cast<int>(std::floor((solid.min.x - border - grid.min.x) / grid.tileWorld)));
+        const int x1 =
+            std::min(grid.tilesX - 1,
+                     static_cast<int>(std::floor((solid.max.x + border - grid.min.x) / grid.tileWorld)));
+        const int z0 =
+            std::max(0, static_cast<int>(std::floor((solid.min.z - border - grid.min.z) / grid.tileWorld)));
+        const int z1 =
+            std::min(grid.tilesZ - 1,
+                     static_cast<int>(std::floor((solid.max.z + border - grid.min.z) / grid.tileWorld)));
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x)
+                inputs[static_cast<std::size_t>(z * grid.tilesX + x)].solids.push_back(&solid);
     }
     for (TileInput& in : inputs) {
         in.vertices = &geometry.vertices.data()->x;

@@ -57,8 +57,14 @@ dtPolyRef findNearestPolyWidening(const dtNavMeshQuery& query, const dtQueryFilt
 // to count as on the mesh.
 bool nearEnough(const NavBuildSettings& settings, Vec3 requested, Vec3 onMesh);
 
-inline const float* dtv(const Vec3& v) { return &v.x; }
-inline float* dtv(Vec3& v) { return &v.x; }
-inline Vec3 fromDt(const float* v) { return Vec3(v[0], v[1], v[2]); }
+inline const float* dtv(const Vec3& v) {
+    return &v.x;
+}
+inline float* dtv(Vec3& v) {
+    return &v.x;
+}
+inline Vec3 fromDt(const float* v) {
+    return Vec3(v[0], v[1], v[2]);
+}
 
 } // namespace engine
