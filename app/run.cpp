@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/scene/script_runner.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -51,15 +52,16 @@ int run(const Options& o) {
     engine::Engine engine(cfg);
     engine::Log::info("karvossa " KARVOSSA_VERSION " headless, seed " + std::to_string(o.seed));
 
-    long long frames = -1;
-    if (o.frames)
-        frames = *o.frames;
-    else if (o.seconds)
-        frames = static_cast<long long>(*o.seconds / o.frameTime + 0.5);
-    for (long long i = 0; (frames < 0 || i < frames) && !engine.quitRequested(); ++i)
-        engine.frame(o.frameTime);
+    engine::HeadlessRun run;
+    run.seconds = o.seconds;
+    run.frames = o.frames;
+    run.frameTime = o.frameTime;
+    run.scene = o.scene;
+    run.script = o.script;
+    run.dump = o.dump;
+    const int status = engine::runHeadless(engine, run);
     engine.shutdown();
-    return 0;
+    return status;
 }
 
 } // namespace app
