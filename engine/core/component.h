@@ -30,8 +30,8 @@ public:
     const std::string& name() const;
     bool compareTag(const std::string& tag) const;
 
-    // The registered type name (filled by the reflection registry when it creates the
-    // component; otherwise the C++ type's name).
+    // The C++ type's (mangled) name, for diagnostics; the reflection registry knows the
+    // registered name (Registry::classOf).
     virtual const char* typeName() const;
 
     // Lifecycle hooks.

@@ -432,7 +432,7 @@ Scene& Engine::createScene(std::string name, int buildIndex, bool loading) {
     s->handle_ = nextSceneHandle_++;
     Scene& ref = *s;
     scenes_.push_back(std::move(s));
-    if (!activeScene_)
+    if (!activeScene_ && !loading)
         activeScene_ = &ref;
     return ref;
 }
@@ -441,9 +441,15 @@ void Engine::activateScene(Scene& scene) {
     if (!scene.loading_)
         return;
     scene.loading_ = false;
-    for (std::size_t i = 0; i < scene.roots_.size(); ++i) {
-        GameObject* root = scene.roots_[i].get();
-        if (root->activeSelf_ && !root->held_)
+    // A root may move itself to the persistent scene (or destroy itself) while it wakes:
+    // walk a snapshot so that no other root is skipped.
+    std::vector<Ref<GameObject>> roots;
+    roots.reserve(scene.roots_.size());
+    for (const auto& r : scene.roots_)
+        roots.emplace_back(r.get());
+    for (auto& r : roots) {
+        GameObject* root = r.get();
+        if (root && root->activeSelf_ && !root->held_ && !root->pendingDestroy_)
             activateTree(*root);
     }
 }
@@ -484,7 +490,7 @@ void Engine::unloadScene(Scene& scene) {
 std::vector<Scene*> Engine::loadedScenes() const {
     std::vector<Scene*> out;
     for (const auto& s : scenes_)
-        if (!s->unloading_)
+        if (!s->unloading_ && !s->loading_)
             out.push_back(s.get());
     if (persistent_ && !persistent_->roots_.empty())
         out.push_back(persistent_.get());
@@ -493,15 +499,13 @@ std::vector<Scene*> Engine::loadedScenes() const {
 
 Scene* Engine::findScene(const std::string& name) const {
     for (const auto& s : scenes_)
-        if (s->name() == name && !s->unloading_)
+        if (s->name() == name && !s->unloading_ && !s->loading_)
             return s.get();
     return nullptr;
 }
 
 void Engine::forEachObject(bool includeInactive, const std::function<bool(GameObject&)>& f) const {
     for (Scene* s : loadedScenes()) {
-        if (s->loading_)
-            continue;
         for (std::size_t i = 0; i < s->roots_.size(); ++i) {
             const bool go = s->roots_[i]->visit(includeInactive, [&](const GameObject& g) {
                 return g.pendingDestroy_ ? true : f(const_cast<GameObject&>(g));
