@@ -1,0 +1,184 @@
+#include "game/framework/activity.h"
+
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/time.h"
+#include "engine/reflect/reflect.h"
+#include "engine/traffic/traffic_spawner.h"
+#include "game/framework/game_manager.h"
+#include "game/framework/ui_manager.h"
+
+namespace game {
+
+using namespace engine;
+
+void Activity::awake() {
+    // No activity runs until the manager switches one on.
+    if (!switchingOn_)
+        gameObject().setActive(false);
+}
+
+void Activity::onEnable() { Init(); }
+
+void Activity::Init() {
+    UI = UIManager::Instance();
+    GameManager* gm = GameManager::Instance();
+    if (PlayerInitPosition && gm)
+        gm->SetPlayerPosition(PlayerInitPosition.get());
+    AiCreator(aiCreator);
+    if (gm)
+        gm->GoogleAnalytic(gameObject().name + " Activity Start");
+    startRoutine(delayedInit());
+}
+
+Routine Activity::delayedInit() {
+    co_await waitSeconds(OnInitDelayTimer);
+    OnInit.Invoke();
+}
+
+void Activity::OnActivityInit() { startRoutine(delayedInit()); }
+
+Routine Activity::delayedComplete(float delay) {
+    co_await waitSeconds(delay);
+    ActivityComplete();
+}
+
+void Activity::ActivityComplete(float delay) { startRoutine(delayedComplete(delay)); }
+
+void Activity::ActivityComplete() {
+    Time::setTimeScale(0.0f);
+    if (UIManager* ui = UI.get())
+        ui->MissionComplete(Cash);
+    if (GameManager* gm = GameManager::Instance())
+        gm->GoogleAnalytic(gameObject().name + " Activity Completed");
+    OnComplete.Invoke();
+}
+
+void Activity::ActivityFailed() {
+    if (UIManager* ui = UI.get())
+        ui->MissionFailed();
+    Time::setTimeScale(0.0f);
+    OnFailed.Invoke();
+}
+
+void Activity::AiCreator(AICreator create) {
+    GameManager* gm = GameManager::Instance();
+    TrafficSpawner* spawner = gm ? gm->AICreator.get() : nullptr;
+    if (!spawner)
+        return;
+    switch (create) {
+    case AICreator::None:
+        spawner->setSpawnPedestrians(false);
+        spawner->setSpawnVehicles(false);
+        break;
+    case AICreator::Human:
+        spawner->setSpawnPedestrians(true);
+        spawner->setSpawnVehicles(false);
+        break;
+    case AICreator::Vehicle:
+        spawner->setSpawnPedestrians(false);
+        spawner->setSpawnVehicles(true);
+        break;
+    case AICreator::Both:
+        spawner->setSpawnPedestrians(true);
+        spawner->setSpawnVehicles(true);
+        break;
+    }
+}
+
+Ref<ActivityManager> ActivityManager::s_instance;
+
+ActivityManager* ActivityManager::Instance() { return s_instance.get(); }
+
+void ActivityManager::awake() { s_instance = this; }
+
+void ActivityManager::onDestroy() {
+    if (s_instance.get() == this)
+        s_instance = nullptr;
+}
+
+void ActivityManager::Init() { NextActivity(); }
+
+void ActivityManager::NextActivity() {
+    for (std::size_t i = 0; i < Activity.size(); ++i) {
+        if (game::Activity* a = Activity[i].m_Activity.get())
+            a->gameObject().setActive(false);
+        else
+            Log::error("ActivityManager on \"" + gameObject().name + "\": activity entry " + std::to_string(i) +
+                       " has no activity and is skipped");
+    }
+    const int number = Prefs::GetInt("Activity", 0);
+    for (const ActivityData& entry : Activity) {
+        game::Activity* a = entry.m_Activity.get();
+        if (!a || entry.LevelIndex != number)
+            continue;
+        currentActivity = a;
+        a->switchingOn_ = true;
+        a->gameObject().setActive(true);
+        a->switchingOn_ = false;
+        return;
+    }
+}
+
+void ActivityManager::CurrentActivityComplete() {
+    game::Activity* a = currentActivity.get();
+    if (!a)
+        return;
+    a->ActivityComplete();
+    if (GameManager* gm = GameManager::Instance()) {
+        gm->Ads();
+        gm->GoogleAnalytic(a->gameObject().name + " Skip");
+    }
+}
+
+void ActivityManager::CurrentActivityFailed() {
+    game::Activity* a = currentActivity.get();
+    if (!a)
+        return;
+    a->ActivityFailed();
+    if (GameManager* gm = GameManager::Instance()) {
+        gm->Ads();
+        gm->GoogleAnalytic(a->gameObject().name + " Failed");
+    }
+}
+
+void ActivityManager::NexActivityUnlock() {
+    const int activity = Prefs::GetInt("Activity", 0);
+    const int unlocked = Prefs::GetInt("UnlockLevel", 0);
+    if (activity == unlocked)
+        Prefs::SetInt("UnlockLevel", unlocked + 1);
+}
+
+KARVOSSA_REFLECT(Activity) {
+    reflect::Enum<AICreator>("AICreator", {{"None", 0}, {"Human", 1}, {"Vehicle", 2}, {"Both", 3}});
+    reflect::Class<Activity>("Activity")
+        .base<Behaviour>()
+        .field("PlayerInitPosition", &Activity::PlayerInitPosition)
+        .field("aiCreator", &Activity::aiCreator)
+        .field("Cash", &Activity::Cash)
+        .field("OnInitDelayTimer", &Activity::OnInitDelayTimer)
+        .field("OnInit", &Activity::OnInit)
+        .field("OnComplete", &Activity::OnComplete)
+        .field("OnFailed", &Activity::OnFailed)
+        .field("UI", &Activity::UI)
+        .op("Init", &Activity::Init)
+        .op("OnActivityInit", &Activity::OnActivityInit)
+        .op("ActivityComplete", static_cast<void (Activity::*)(float)>(&Activity::ActivityComplete))
+        .op("ActivityComplete", static_cast<void (Activity::*)()>(&Activity::ActivityComplete))
+        .op("ActivityFailed", &Activity::ActivityFailed)
+        .op("AiCreator", &Activity::AiCreator);
+    reflect::Record<ActivityData>("ActivityData")
+        .field("LevelIndex", &ActivityData::LevelIndex)
+        .field("m_Activity", &ActivityData::m_Activity);
+    reflect::Class<ActivityManager>("ActivityManager")
+        .base<Behaviour>()
+        .field("Activity", &ActivityManager::Activity)
+        .field("currentActivity", &ActivityManager::currentActivity)
+        .op("Init", &ActivityManager::Init)
+        .op("NextActivity", &ActivityManager::NextActivity)
+        .op("CurrentActivityComplete", &ActivityManager::CurrentActivityComplete)
+        .op("CurrentActivityFailed", &ActivityManager::CurrentActivityFailed)
+        .op("NexActivityUnlock", &ActivityManager::NexActivityUnlock);
+}
+
+} // namespace game

@@ -1,0 +1,283 @@
+#include "game/menus/menus.h"
+
+#include "engine/audio/audio_listener.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/time.h"
+#include "engine/reflect/reflect.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/graphic.h"
+#include "game/framework/scene_data_handler.h"
+#include "game/framework/ui_manager.h"
+#include "game/services/ads.h"
+#include "game/services/analytics.h"
+
+namespace game {
+
+using namespace engine;
+
+void Splash::start() { startRoutine(toMainMenu()); }
+
+Routine Splash::toMainMenu() {
+    co_await waitSeconds(10.0f);
+    SceneManager::instance().loadScene("MainMenu", LoadSceneMode::Single);
+}
+
+Ref<Loading> Loading::s_instance;
+
+Loading* Loading::Instance() { return s_instance.get(); }
+
+// Each menu scene brings its own loading screen; the first live one serves every request.
+void Loading::awake() {
+    if (!s_instance)
+        s_instance = this;
+}
+
+void Loading::onDestroy() {
+    if (s_instance.get() == this)
+        s_instance = nullptr;
+}
+
+Routine Loading::LoadScene(std::string scene) {
+    Time::setTimeScale(1.0f);
+    if (GameObject* panel = loading.get())
+        panel->setActive(true);
+    operation = SceneManager::instance().loadSceneAsync(scene, LoadSceneMode::Single);
+    if (!operation)
+        co_return;
+    while (!operation->isDone() && !operation->failed()) {
+        const float p = loadingBarValue(operation->progress());
+        if (Slider* s = loadingSlider.get())
+            s->setValue(p);
+        if (Text* t = loadingText.get())
+            t->text = loadingBarLabel(p);
+        co_await nextFrame();
+    }
+}
+
+void Loading::LoadingScreen(std::string str) { startRoutine(LoadScene(std::move(str))); }
+
+void Loading::loadThroughScreen(const std::string& scene, const std::string& caller) {
+    if (Loading* l = Instance()) {
+        l->startRoutine(l->LoadScene(scene));
+        return;
+    }
+    Log::error(caller + ": no loading screen in this scene; \"" + scene + "\" is not loaded");
+}
+
+void UiAll::start() { GoogleAnalytic("Main Menu"); }
+
+void UiAll::playBtn() {
+    Ads();
+    Loading::loadThroughScreen("ModeSelection", "UiAll");
+}
+
+void UiAll::Ads() {
+    if (game::Ads::instance().showInterstitial() == AdResult::Failed)
+        Log::info("No Ads");
+}
+
+void UiAll::RateUs() { game::Ads::instance().showRatingPrompt(); }
+void UiAll::MoreGames() { game::Ads::instance().openMoreGames(); }
+
+// With the stored flag "AmazonAds" the facade opens an empty address (nothing, one log line).
+void UiAll::PrivacyPolicy() { game::Ads::instance().openPrivacyPolicy(); }
+
+void UiAll::VolumeOn() { AudioListener::setVolume(1.0f); }
+void UiAll::VolumeOff() { AudioListener::setVolume(0.0f); }
+
+void UiAll::GoogleAnalytic(std::string Msg) {
+    if (!Analytics::instance().screenView(Msg))
+        Log::info("Analytics");
+}
+
+void ModeSelection::start() { Analytics::instance().screenView("ModeSelection"); }
+void ModeSelection::OnClick_Back() { Loading::loadThroughScreen("MainMenu", "ModeSelection"); }
+void ModeSelection::StoryMode() { Loading::loadThroughScreen("LevelSelection", "ModeSelection"); }
+
+void ModeSelection::DrugDealer() {
+    Prefs::SetInt("Activity", 7);
+    Loading::loadThroughScreen("Karvossa", "ModeSelection");
+}
+
+void LevelSelection::onEnable() {
+    for (auto& b : levelButttons)
+        if (Button* button = b.get())
+            button->interactable = false;
+    const int unlocked = Prefs::GetInt("UnlockLevel", 0);
+    for (int i = 0; i <= unlocked && i < static_cast<int>(levelButttons.size()); ++i)
+        if (Button* button = levelButttons[static_cast<std::size_t>(i)].get())
+            button->interactable = true;
+    Analytics::instance().screenView("Level Selection");
+}
+
+// Stores the level as the activity to play and loads its scene through the loading screen.
+void LevelSelection::playLevel(int level) {
+    Prefs::SetInt("Activity", level);
+    if (auto scene = SceneDataHandler::lookup(Prefs::GetInt("Activity", 0), "LevelSelection"))
+        Loading::loadThroughScreen(*scene, "LevelSelection");
+}
+
+void LevelSelection::OnClick_Level(int id) {
+    ShowAds();
+    GoogleAnalytic("Level Clicked " + std::to_string(id));
+    playLevel(id);
+}
+
+void LevelSelection::OnClick_SelectButton() {
+    ShowAds();
+    playLevel(startLevel);
+}
+
+void LevelSelection::OnClick_Back() { Loading::loadThroughScreen("ModeSelection", "LevelSelection"); }
+
+void LevelSelection::showButton(int index, bool shown) {
+    if (index < 0 || index >= static_cast<int>(levelButttons.size()))
+        return;
+    if (Button* b = levelButttons[static_cast<std::size_t>(index)].get())
+        b->gameObject().setActive(shown);
+}
+
+static void setInteractable(const Ref<Button>& b, bool value) {
+    if (Button* button = b.get())
+        button->interactable = value;
+}
+
+void LevelSelection::LeftArrow() {
+    --startLevel;
+    if (startLevel > 0) {
+        setInteractable(leftArrow, true);
+        setInteractable(rightArrow, true);
+    } else {
+        setInteractable(leftArrow, false);
+    }
+    if (startLevel >= 0) {
+        showButton(startLevel + 1, false);
+        showButton(startLevel, true);
+        if (startLevel < static_cast<int>(levelButttons.size()))
+            if (Button* shown = levelButttons[static_cast<std::size_t>(startLevel)].get())
+                setInteractable(SelectBtn, shown->interactable);
+    }
+}
+
+void LevelSelection::RightArrow() {
+    ++startLevel;
+    const int last = static_cast<int>(levelButttons.size()) - 1;
+    if (startLevel != last) {
+        setInteractable(leftArrow, true);
+        setInteractable(rightArrow, true);
+    } else {
+        setInteractable(rightArrow, false);
+    }
+    if (startLevel <= last) {
+        showButton(startLevel - 1, false);
+        showButton(startLevel, true);
+        if (startLevel >= 0)
+            if (Button* shown = levelButttons[static_cast<std::size_t>(startLevel)].get())
+                setInteractable(SelectBtn, shown->interactable);
+    }
+}
+
+void LevelSelection::NextChapter() {
+    ++ChapterCount;
+    setInteractable(leftArrow, true);
+    for (auto& c : Chapters)
+        if (GameObject* page = c.get())
+            page->setActive(false);
+    if (ChapterCount >= 0 && ChapterCount < static_cast<int>(Chapters.size()))
+        if (GameObject* page = Chapters[static_cast<std::size_t>(ChapterCount)].get())
+            page->setActive(true);
+    if (ChapterCount >= static_cast<int>(Chapters.size()) - 1)
+        setInteractable(rightArrow, false);
+}
+
+void LevelSelection::PreviousChapter() {
+    --ChapterCount;
+    setInteractable(rightArrow, true);
+    for (auto& c : Chapters)
+        if (GameObject* page = c.get())
+            page->setActive(false);
+    if (ChapterCount >= 0 && ChapterCount < static_cast<int>(Chapters.size()))
+        if (GameObject* page = Chapters[static_cast<std::size_t>(ChapterCount)].get())
+            page->setActive(true);
+    if (ChapterCount <= 0)
+        setInteractable(leftArrow, false);
+}
+
+Routine LevelSelection::restartLater() {
+    co_await waitSeconds(1.5f);
+    RestartThisLevel();
+}
+
+void LevelSelection::RestartLevel() { startRoutine(restartLater()); }
+
+void LevelSelection::RestartThisLevel() { SceneManager::instance().reloadActiveScene(); }
+
+void LevelSelection::UnlockNextLevel() {
+    const int value = Prefs::GetInt("UnlockLevel", 1);
+    if (value <= 4)
+        Prefs::SetInt("UnlockLevel", value + 1);
+    SceneManager::instance().reloadActiveScene();
+}
+
+void LevelSelection::RateUs() { game::Ads::instance().showRatingPrompt(); }
+
+void LevelSelection::ShowAds() {
+    if (game::Ads::instance().showInterstitial() == AdResult::Failed)
+        Log::error("Error ads show");
+}
+
+void LevelSelection::GoogleAnalytic(std::string Msg) {
+    if (!Analytics::instance().screenView(Msg))
+        Log::info("Analytics");
+}
+
+KARVOSSA_REFLECT(Menus) {
+    reflect::Class<Splash>("Splash").base<Behaviour>();
+    reflect::Class<Loading>("Loading")
+        .base<Behaviour>()
+        .field("loading", &Loading::loading)
+        .field("loadingSlider", &Loading::loadingSlider)
+        .field("loadingText", &Loading::loadingText)
+        .op("LoadingScreen", &Loading::LoadingScreen);
+    reflect::Class<UiAll>("UiAll")
+        .base<Behaviour>()
+        .op("playBtn", &UiAll::playBtn)
+        .op("Ads", &UiAll::Ads)
+        .op("RateUs", &UiAll::RateUs)
+        .op("PrivacyPolicy", &UiAll::PrivacyPolicy)
+        .op("MoreGames", &UiAll::MoreGames)
+        .op("VolumeOn", &UiAll::VolumeOn)
+        .op("VolumeOff", &UiAll::VolumeOff)
+        .op("GoogleAnalytic", &UiAll::GoogleAnalytic);
+    reflect::Class<ModeSelection>("ModeSelection")
+        .base<Behaviour>()
+        .op("OnClick_Back", &ModeSelection::OnClick_Back)
+        .op("StoryMode", &ModeSelection::StoryMode)
+        .op("DrugDealer", &ModeSelection::DrugDealer);
+    reflect::Class<LevelSelection>("LevelSelection")
+        .base<Behaviour>()
+        .field("levelButttons", &LevelSelection::levelButttons)
+        .field("Chapters", &LevelSelection::Chapters)
+        .field("leftArrow", &LevelSelection::leftArrow)
+        .field("rightArrow", &LevelSelection::rightArrow)
+        .field("SelectBtn", &LevelSelection::SelectBtn)
+        .field("startLevel", &LevelSelection::startLevel)
+        .field("ChapterCount", &LevelSelection::ChapterCount)
+        .op("OnClick_Level", &LevelSelection::OnClick_Level)
+        .op("OnClick_SelectButton", &LevelSelection::OnClick_SelectButton)
+        .op("OnClick_Back", &LevelSelection::OnClick_Back)
+        .op("LeftArrow", &LevelSelection::LeftArrow)
+        .op("RightArrow", &LevelSelection::RightArrow)
+        .op("NextChapter", &LevelSelection::NextChapter)
+        .op("PreviousChapter", &LevelSelection::PreviousChapter)
+        .op("RestartLevel", &LevelSelection::RestartLevel)
+        .op("RestartThisLevel", &LevelSelection::RestartThisLevel)
+        .op("UnlockNextLevel", &LevelSelection::UnlockNextLevel)
+        .op("RateUs", &LevelSelection::RateUs)
+        .op("ShowAds", &LevelSelection::ShowAds)
+        .op("GoogleAnalytic", &LevelSelection::GoogleAnalytic);
+}
+
+} // namespace game
