@@ -17,8 +17,7 @@ namespace engine {
 
 // Handles are small values; a handle whose object was destroyed is simply no longer valid
 // (calls with it do nothing and getters return defaults). Generation 0 never names anything.
-template <class Tag>
-struct PhysicsHandle {
+template <class Tag> struct PhysicsHandle {
     std::uint32_t index = 0;
     std::uint32_t generation = 0;
     explicit operator bool() const { return generation != 0; }
@@ -73,7 +72,9 @@ constexpr Freeze operator&(Freeze a, Freeze b) {
 constexpr Freeze operator~(Freeze a) {
     return static_cast<Freeze>(~static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(Freeze::All));
 }
-constexpr bool any(Freeze f) { return static_cast<std::uint32_t>(f) != 0; }
+constexpr bool any(Freeze f) {
+    return static_cast<std::uint32_t>(f) != 0;
+}
 
 // Layer masks: bit n stands for layer n.
 constexpr std::uint32_t kAllLayers = 0xffffffffu;
@@ -87,9 +88,9 @@ struct BodyDesc {
     bool useGravity = true;
     bool isKinematic = false;
     Freeze constraints = Freeze::None;
-    float drag = 0.0f;        // linear damping per second
+    float drag = 0.0f; // linear damping per second
     float angularDrag = 0.05f;
-    Vec3 centerOfMass{0.0f};  // in the body's frame
+    Vec3 centerOfMass{0.0f}; // in the body's frame
     void* user = nullptr;
 };
 
@@ -102,19 +103,19 @@ struct MeshData {
 struct ShapeDesc {
     std::string name; // for log lines: the owner's path
     ShapeType type = ShapeType::Box;
-    Vec3 center{0.0f};       // offset in the shape's frame
-    Vec3 size{1.0f};         // box: full extents
-    float radius = 0.5f;     // sphere, capsule
-    float height = 2.0f;     // capsule: end to end, caps included
+    Vec3 center{0.0f};   // offset in the shape's frame
+    Vec3 size{1.0f};     // box: full extents
+    float radius = 0.5f; // sphere, capsule
+    float height = 2.0f; // capsule: end to end, caps included
     CapsuleDirection direction = CapsuleDirection::Y;
-    MeshData mesh;           // mesh only
+    MeshData mesh; // mesh only
     bool isTrigger = false;
     bool enabled = true;
     int layer = 0;
     void* user = nullptr;
 };
 
-struct RaycastHit {
+struct RayHit {
     Vec3 point{0.0f};
     Vec3 normal{0.0f};
     float distance = 0.0f;
@@ -140,17 +141,17 @@ struct ContactEvent {
     // Collisions only. Velocities are those of the bodies before the step that made the
     // contact; relativeVelocity is the second's velocity minus the first's.
     Vec3 relativeVelocity{0.0f};
-    Vec3 impulse{0.0f};          // total impulse the solver applied, on the first
+    Vec3 impulse{0.0f}; // total impulse the solver applied, on the first
     std::vector<ContactPoint> contacts;
 };
 
 struct HingeDesc {
     BodyId body;
-    BodyId connected;        // invalid: fixed to the world
-    Vec3 anchor{0.0f};       // in the body's frame
-    Vec3 axis{1, 0, 0};      // in the body's frame
+    BodyId connected;   // invalid: fixed to the world
+    Vec3 anchor{0.0f};  // in the body's frame
+    Vec3 axis{1, 0, 0}; // in the body's frame
     bool useLimits = false;
-    float minAngle = 0.0f;   // degrees
+    float minAngle = 0.0f; // degrees
     float maxAngle = 0.0f;
     bool enableCollision = false;
 };
@@ -170,10 +171,13 @@ struct ConeTwistDesc {
     bool enableCollision = false;
 };
 
+// Suspension stiffness and damping are per kilogram of chassis: the spring pushes with
+// stiffness × compression × chassis mass, so one tuning suits light and heavy cars alike.
+// Friction slip is the grip as a multiple of the wheel's load.
 struct WheelDesc {
-    Vec3 connectionPoint{0.0f};   // suspension top, in the chassis body's frame
-    Vec3 direction{0, -1, 0};     // suspension travel direction, chassis frame
-    Vec3 axle{-1, 0, 0};          // wheel axle, chassis frame
+    Vec3 connectionPoint{0.0f}; // suspension top, in the chassis body's frame
+    Vec3 direction{0, -1, 0};   // suspension travel direction, chassis frame
+    Vec3 axle{-1, 0, 0};        // wheel axle, chassis frame
     float suspensionRestLength = 0.3f;
     float maxSuspensionTravel = 0.3f; // metres, either way of rest
     float radius = 0.4f;
@@ -192,11 +196,11 @@ struct WheelState {
     Vec3 contactNormal{0.0f};
     ShapeId groundShape;
     float suspensionLength = 0.0f;
-    float spin = 0.0f;          // degrees turned about the axle so far
+    float spin = 0.0f; // degrees turned about the axle so far
     float rpm = 0.0f;
-    float skid = 1.0f;          // 1: full grip, towards 0: sliding
-    float steering = 0.0f;      // degrees
-    RigidTransform pose;        // wheel centre and rotation in the world
+    float skid = 1.0f;     // 1: full grip, towards 0: sliding
+    float steering = 0.0f; // degrees
+    RigidTransform pose;   // wheel centre and rotation in the world
 };
 
 } // namespace engine

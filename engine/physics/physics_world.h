@@ -13,6 +13,10 @@
 //   - contact events of a step: every exit, then every enter; trigger pairs before
 //     collision pairs; each group ordered by (first shape, second shape) creation order.
 //
+// Queries see every change at once (a shape made, moved or switched off), not only after
+// the next step. Rays do not hit a solid shape they start inside; both faces of a mesh's
+// triangles are hit, with the normal facing the ray. Freezes are along world axes.
+//
 // Pairs. A trigger pair is a trigger shape overlapping another enabled shape (trigger or
 // not) whose layers collide, on different bodies, with at least one side on a body.
 // A collision pair is two solid shapes in contact with at least one on a dynamic body.
@@ -119,6 +123,8 @@ public:
     RigidTransform shapePlacement(ShapeId shape) const;
     // World pose of the shape's frame (before its centre offset).
     RigidTransform shapeWorldPose(ShapeId shape) const;
+    // World-space bounds of the shape.
+    void shapeBounds(ShapeId shape, Vec3& lo, Vec3& hi) const;
     // Attaches to a body (placement relative to its frame) or, with an invalid body, makes
     // the shape static at the given world placement.
     void attachShape(ShapeId shape, BodyId body, const RigidTransform& placement);
@@ -139,11 +145,11 @@ public:
     std::uint64_t creationOrder(ShapeId shape) const;
 
     // Queries. Directions need not be unit length; maxDistance may be infinite.
-    std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                      std::uint32_t layerMask = kDefaultRaycastLayers,
-                                      TriggerHandling triggers = TriggerHandling::Default) const;
+    std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                  std::uint32_t layerMask = kDefaultRaycastLayers,
+                                  TriggerHandling triggers = TriggerHandling::Default) const;
     void raycastAll(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask,
-                    TriggerHandling triggers, std::vector<RaycastHit>& out) const;
+                    TriggerHandling triggers, std::vector<RayHit>& out) const;
     void overlapSphere(Vec3 center, float radius, std::uint32_t layerMask, TriggerHandling triggers,
                        std::vector<ShapeId>& out) const;
     void overlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, std::uint32_t layerMask,
@@ -156,6 +162,9 @@ public:
     // Takes out, in order, the queued events that involve the shape (used before the
     // shape's owner goes away, so that its last events can still name it).
     void takeEventsInvolving(ShapeId shape, std::vector<ContactEvent>& out);
+    // Ends the shape's pairs now, queueing their exits, and leaves the shape as it is; the
+    // pairs begin again at the next step if they still touch.
+    void endPairs(ShapeId shape);
 
     // Joints.
     JointId createHinge(const HingeDesc& desc);
@@ -170,6 +179,8 @@ public:
     bool isValid(VehicleId vehicle) const;
     int addWheel(VehicleId vehicle, const WheelDesc& wheel); // the wheel's index, or -1
     int wheelCount(VehicleId vehicle) const;
+    // Newtons at the wheel's contact: engine forward (negative backward), brake against
+    // the rolling direction.
     void setEngineForce(VehicleId vehicle, int wheel, float force);
     void setBrake(VehicleId vehicle, int wheel, float force);
     void setSteering(VehicleId vehicle, int wheel, float degrees);

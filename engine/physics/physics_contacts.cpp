@@ -1,0 +1,220 @@
+// Contact pairs and their events. After each step the world lists the pairs touching now
+// (solid pairs from the solver's contact manifolds, trigger pairs from overlap tests),
+// compares them with the previous step's and queues an exit for every pair that ended and
+// an enter for every pair that began.
+#include "engine/physics/physics_internal.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+// Contact points closer than this count as touching; resting contacts sit just below 0.
+constexpr btScalar kTouching = btScalar(0.01);
+
+struct CollisionContact {
+    PairKey key;
+    ContactPoint point;
+    Vec3 impulseOnFirst{0.0f};
+};
+
+bool involves(const PairKey& k, std::uint32_t slot) {
+    return k.first.index == slot || k.second.index == slot;
+}
+
+} // namespace
+
+PairKey PhysicsWorld::Impl::keyOf(std::uint32_t a, std::uint32_t b) const {
+    if (shapes[b].seq < shapes[a].seq)
+        std::swap(a, b);
+    PairKey k;
+    k.first = shapeIdOf(a);
+    k.second = shapeIdOf(b);
+    k.firstSeq = shapes[a].seq;
+    k.secondSeq = shapes[b].seq;
+    return k;
+}
+
+ContactEvent PhysicsWorld::Impl::collisionEvent(ContactEventType type, const PairKey& key) const {
+    ContactEvent e;
+    e.type = type;
+    e.first = key.first;
+    e.second = key.second;
+    auto velocityOf = [&](ShapeId id) {
+        const ShapeRec* s = shapeRec(id);
+        return s && s->body != kNone ? bodies[s->body].preStepVelocity : Vec3{0.0f};
+    };
+    e.relativeVelocity = velocityOf(key.second) - velocityOf(key.first);
+    return e;
+}
+
+void PhysicsWorld::Impl::collectPairs() {
+    // Solid pairs.
+    std::vector<CollisionContact> touching;
+    auto shapeOf = [&](const btCollisionObject* obj, int child) -> std::uint32_t {
+        const auto slot = static_cast<std::uint32_t>(obj->getUserIndex());
+        if (obj->getUserIndex2() == kShapeObject)
+            return slot;
+        const auto& children = bodies[slot].childShapes;
+        if (children.empty())
+            return kNone;
+        if (child < 0 || static_cast<std::size_t>(child) >= children.size())
+            return children.size() == 1 ? children.front() : kNone;
+        return children[static_cast<std::size_t>(child)];
+    };
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* a = m->getBody0();
+        const btCollisionObject* b = m->getBody1();
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > kTouching)
+                continue;
+            const std::uint32_t sa = shapeOf(a, pt.m_index0);
+            const std::uint32_t sb = shapeOf(b, pt.m_index1);
+            if (sa == kNone || sb == kNone || sa == sb)
+                continue;
+            CollisionContact c;
+            c.key = keyOf(sa, sb);
+            const bool aFirst = c.key.first.index == sa;
+            const Vec3 n = fromBt(pt.m_normalWorldOnB); // from b towards a
+            c.point.point = fromBt(pt.getPositionWorldOnB());
+            c.point.normal = aFirst ? n : -n;
+            c.point.separation = float(pt.getDistance());
+            c.impulseOnFirst = c.point.normal * float(pt.getAppliedImpulse());
+            touching.push_back(c);
+        }
+    }
+    std::stable_sort(touching.begin(), touching.end(),
+                     [](const CollisionContact& x, const CollisionContact& y) { return x.key < y.key; });
+    std::vector<PairKey> collisions;
+    for (const auto& c : touching)
+        if (collisions.empty() || !(collisions.back() == c.key))
+            collisions.push_back(c.key);
+
+    // Trigger pairs: every enabled trigger against what overlaps it.
+    std::vector<PairKey> triggers;
+    std::vector<std::uint32_t> found;
+    for (std::uint32_t slot = 0; slot < shapes.size(); ++slot) {
+        const ShapeRec& t = shapes[slot];
+        if (!t.alive || !t.enabled || !t.isTrigger)
+            continue;
+        QueryFilter f;
+        f.layerMask = matrix[static_cast<std::size_t>(t.layer)];
+        f.hitTriggers = true;
+        f.excludeBody = t.body;
+        f.excludeShape = slot;
+        found.clear();
+        overlapInternal(probeOf(t), f, found);
+        for (std::uint32_t other : found) {
+            if (t.body == kNone && shapes[other].body == kNone)
+                continue; // two static shapes never meet
+            triggers.push_back(keyOf(slot, other));
+        }
+    }
+    std::sort(triggers.begin(), triggers.end());
+    triggers.erase(std::unique(triggers.begin(), triggers.end()), triggers.end());
+
+    // Exits, then enters.
+    std::vector<PairKey> ended, begun;
+    std::set_difference(triggerPairs.begin(), triggerPairs.end(), triggers.begin(), triggers.end(),
+                        std::back_inserter(ended));
+    for (const PairKey& k : ended) {
+        ContactEvent e;
+        e.type = ContactEventType::TriggerExit;
+        e.first = k.first;
+        e.second = k.second;
+        events.push_back(std::move(e));
+    }
+    ended.clear();
+    std::set_difference(collisionPairs.begin(), collisionPairs.end(), collisions.begin(), collisions.end(),
+                        std::back_inserter(ended));
+    for (const PairKey& k : ended)
+        events.push_back(collisionEvent(ContactEventType::CollisionExit, k));
+
+    std::set_difference(triggers.begin(), triggers.end(), triggerPairs.begin(), triggerPairs.end(),
+                        std::back_inserter(begun));
+    for (const PairKey& k : begun) {
+        ContactEvent e;
+        e.type = ContactEventType::TriggerEnter;
+        e.first = k.first;
+        e.second = k.second;
+        events.push_back(std::move(e));
+    }
+    begun.clear();
+    std::set_difference(collisions.begin(), collisions.end(), collisionPairs.begin(), collisionPairs.end(),
+                        std::back_inserter(begun));
+    auto it = touching.begin();
+    for (const PairKey& k : begun) {
+        ContactEvent e = collisionEvent(ContactEventType::CollisionEnter, k);
+        it = std::lower_bound(it, touching.end(), k,
+                              [](const CollisionContact& c, const PairKey& key) { return c.key < key; });
+        for (auto p = it; p != touching.end() && p->key == k; ++p) {
+            e.contacts.push_back(p->point);
+            e.impulse += p->impulseOnFirst;
+        }
+        events.push_back(std::move(e));
+    }
+    triggerPairs = std::move(triggers);
+    collisionPairs = std::move(collisions);
+}
+
+void PhysicsWorld::Impl::endPairsOf(std::uint32_t slot) {
+    for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
+        if (!involves(*it, slot)) {
+            ++it;
+            continue;
+        }
+        ContactEvent e;
+        e.type = ContactEventType::TriggerExit;
+        e.first = it->first;
+        e.second = it->second;
+        events.push_back(std::move(e));
+        it = triggerPairs.erase(it);
+    }
+    for (auto it = collisionPairs.begin(); it != collisionPairs.end();) {
+        if (!involves(*it, slot)) {
+            ++it;
+            continue;
+        }
+        events.push_back(collisionEvent(ContactEventType::CollisionExit, *it));
+        it = collisionPairs.erase(it);
+    }
+}
+
+bool PhysicsWorld::hasEvents() const {
+    return !impl_->events.empty();
+}
+
+std::optional<ContactEvent> PhysicsWorld::popEvent() {
+    if (impl_->events.empty())
+        return std::nullopt;
+    ContactEvent e = std::move(impl_->events.front());
+    impl_->events.pop_front();
+    return e;
+}
+
+void PhysicsWorld::takeEventsInvolving(ShapeId shape, std::vector<ContactEvent>& out) {
+    auto& q = impl_->events;
+    for (auto it = q.begin(); it != q.end();) {
+        if (it->first == shape || it->second == shape) {
+            out.push_back(std::move(*it));
+            it = q.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PhysicsWorld::endPairs(ShapeId shape) {
+    if (impl_->shapeRec(shape))
+        impl_->endPairsOf(shape.index);
+}
+
+} // namespace engine
