@@ -41,7 +41,8 @@ std::string usage() {
            "  --scene NAME           start in this scene (default: build index 0)\n"
            "  --script FILE          run the steps of a script file (headless runs)\n"
            "  --dump FILE            write the loaded scenes as JSON at the end of the run\n"
-           "  --size WxH             screen size (default 1280x720)\n";
+           "  -s, --size WxH         screen size (default 1280x720)\n" +
+           engine::windowOptionsUsage();
 }
 
 std::optional<std::string> parseOptions(const std::vector<std::string>& args, Options& o) {
@@ -75,6 +76,7 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Op
             if (!value(v) || !parseNumber(v, t) || !(t > 0.0f) || t > 1.0f)
                 return "--frame-time needs seconds per frame, above 0 and at most 1";
             o.frameTime = t;
+            o.frameTimeGiven = true;
         } else if (a == "--seed") {
             std::uint64_t s = 0;
             if (!value(v) || !parseNumber(v, s))
@@ -105,6 +107,10 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Op
                 return "--size needs WIDTHxHEIGHT, at least 320x240";
             o.width = w;
             o.height = h;
+            o.sizeGiven = true;
+        } else if (std::string e; engine::parseWindowOption(args, i, o.window, e)) {
+            if (!e.empty())
+                return e;
         } else {
             return "unknown option " + a;
         }

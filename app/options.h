@@ -1,6 +1,8 @@
 // The command line of the karvossa executable.
 #pragma once
 
+#include "engine/platform/window_options.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ struct Options {
     std::string dump;
     int width = 1280;
     int height = 720;
+    bool sizeGiven = false;
+    bool frameTimeGiven = false;
+    engine::WindowOptions window; // -f/--fullscreen, -w/--windowed, --screenshot FILE, --at S
 };
 
 // Returns an error message for a malformed command line.

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/windowed_run.h"
 #include "engine/scene/script_runner.h"
 
 #include <cstdlib>
@@ -10,12 +11,6 @@
 namespace app {
 
 namespace {
-
-bool hasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
-}
 
 void setUpLog(const Options& o, const engine::Paths& paths) {
     if (o.log == "-") {
@@ -30,19 +25,10 @@ void setUpLog(const Options& o, const engine::Paths& paths) {
 } // namespace
 
 int run(const Options& o) {
-    if (!o.headless) {
-        if (!hasDisplay()) {
-            std::cerr << "karvossa: no display found: run with --headless, or under xvfb-run\n";
-            return 2;
-        }
-        std::cerr << "karvossa: the windowed front end is not built yet: run with --headless\n";
-        return 2;
-    }
-
     engine::EngineConfig cfg;
     cfg.paths = engine::Paths::resolveFromProcess(o.dataDir);
     cfg.seed = o.seed;
-    cfg.headless = true;
+    cfg.headless = o.headless;
     cfg.screenWidth = o.width;
     cfg.screenHeight = o.height;
     if (!cfg.paths.createAll())
@@ -50,7 +36,8 @@ int run(const Options& o) {
     setUpLog(o, cfg.paths);
 
     engine::Engine engine(cfg);
-    engine::Log::info("karvossa " KARVOSSA_VERSION " headless, seed " + std::to_string(o.seed));
+    engine::Log::info("karvossa " KARVOSSA_VERSION + std::string(o.headless ? " headless" : " windowed") +
+                      ", seed " + std::to_string(o.seed));
 
     engine::HeadlessRun run;
     run.seconds = o.seconds;
@@ -59,7 +46,33 @@ int run(const Options& o) {
     run.scene = o.scene;
     run.script = o.script;
     run.dump = o.dump;
-    const int status = engine::runHeadless(engine, run);
+    if (o.headless) {
+        const int status = engine::runHeadless(engine, run);
+        engine.shutdown();
+        return status;
+    }
+
+    // A windowed run: the same frames driven by the window's clock (or a fixed frame time,
+    // so that scripted and screenshot runs repeat exactly).
+    engine::WindowOptions w = o.window;
+    if (o.sizeGiven) {
+        w.width = o.width;
+        w.height = o.height;
+    }
+    w.seconds = o.seconds;
+    w.frames = o.frames;
+    if (o.frameTimeGiven || !o.script.empty())
+        w.fixedFrameTime = o.frameTime;
+    engine::ScriptRunner* script = nullptr;
+    int status = engine::startRun(engine, run, script);
+    if (status == 2)
+        return status;
+    const int windowStatus = engine::runWindowed(engine, w, [&] {
+        return !script || engine::scriptWantsMoreFrames(*script, script->runTime());
+    });
+    if (windowStatus != 0)
+        status = windowStatus;
+    status = engine::finishRun(engine, run, script, status);
     engine.shutdown();
     return status;
 }

@@ -11,6 +11,10 @@ packages=(
     libglm-dev nlohmann-json3-dev
     libbullet-dev
     librecast-dev
+    # the desktop front end: window, input devices, sound, OpenGL, fonts
+    libsdl2-dev libgl-dev libstb-dev fonts-dejavu-core
+    # render tests run under a virtual X server with Mesa's software renderer
+    xvfb xauth libgl1-mesa-dri
     # .NET runtime for the save-file interop tests
     mono-mcs mono-runtime
 )

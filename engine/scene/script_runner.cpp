@@ -245,8 +245,8 @@ void ScriptRunner::endRun() {
     }
 }
 
-int runHeadless(Engine& engine, const HeadlessRun& run) {
-    ScriptRunner* runner = nullptr;
+int startRun(Engine& engine, const HeadlessRun& run, ScriptRunner*& runner) {
+    runner = nullptr;
     if (!run.script.empty()) {
         runner = &engine.subsystem<ScriptRunner>();
         std::string error;
@@ -259,40 +259,24 @@ int runHeadless(Engine& engine, const HeadlessRun& run) {
     std::string start = run.scene;
     if (start.empty() && scenes.sceneCountInBuild() > 0)
         start = scenes.sceneNameAt(0);
-    int status = 0;
     if (start.empty()) {
         Log::info("no start scene: the build order is empty");
-    } else {
-        if (!scenes.sceneExists(start)) {
-            Log::error("no scene \"" + start + "\" to start in (" + scenes.contentDir() + "/scenes)");
-            return 2;
-        }
-        auto op = scenes.loadScene(start);
-        scenes.finishPendingNow();
-        if (op->failed()) {
-            Log::error("the start scene \"" + start + "\" did not load; the run goes on without it");
-            status = 1;
-        }
+        return 0;
     }
+    if (!scenes.sceneExists(start)) {
+        Log::error("no scene \"" + start + "\" to start in (" + scenes.contentDir() + "/scenes)");
+        return 2;
+    }
+    auto op = scenes.loadScene(start);
+    scenes.finishPendingNow();
+    if (op->failed()) {
+        Log::error("the start scene \"" + start + "\" did not load; the run goes on without it");
+        return 1;
+    }
+    return 0;
+}
 
-    long long limit = -1;
-    if (run.frames)
-        limit = *run.frames;
-    else if (run.seconds)
-        limit = std::llround(*run.seconds / run.frameTime);
-    for (long long i = 0; limit < 0 || i < limit; ++i) {
-        if (engine.quitRequested())
-            break;
-        if (runner) {
-            if (runner->failed())
-                break;
-            // Without a length the run ends one second after the script is complete.
-            const double next = static_cast<double>(i) * run.frameTime;
-            if (limit < 0 && runner->complete() && next >= runner->completedAt() + 1.0 - kAtSlack)
-                break;
-        }
-        engine.frame(run.frameTime);
-    }
+int finishRun(Engine& engine, const HeadlessRun& run, ScriptRunner* runner, int status) {
     if (runner) {
         runner->endRun();
         if (runner->failed())
@@ -306,6 +290,37 @@ int runHeadless(Engine& engine, const HeadlessRun& run) {
         }
     }
     return status;
+}
+
+bool scriptWantsMoreFrames(const ScriptRunner& runner, double nextRunTime) {
+    if (runner.failed())
+        return false;
+    // Without a length the run ends one second after the script is complete.
+    return !(runner.complete() && nextRunTime >= runner.completedAt() + 1.0 - kAtSlack);
+}
+
+int runHeadless(Engine& engine, const HeadlessRun& run) {
+    ScriptRunner* runner = nullptr;
+    int status = startRun(engine, run, runner);
+    if (status == 2)
+        return status;
+    long long limit = -1;
+    if (run.frames)
+        limit = *run.frames;
+    else if (run.seconds)
+        limit = std::llround(*run.seconds / run.frameTime);
+    for (long long i = 0; limit < 0 || i < limit; ++i) {
+        if (engine.quitRequested())
+            break;
+        if (runner) {
+            if (runner->failed())
+                break;
+            if (limit < 0 && !scriptWantsMoreFrames(*runner, static_cast<double>(i) * run.frameTime))
+                break;
+        }
+        engine.frame(run.frameTime);
+    }
+    return finishRun(engine, run, runner, status);
 }
 
 } // namespace engine

@@ -75,4 +75,12 @@ struct HeadlessRun {
 };
 int runHeadless(Engine& engine, const HeadlessRun& run);
 
+// The parts of a run that windowed runs share with headless ones. startRun loads the script
+// (if any) and the start scene: 0, 1 when the start scene failed (the run goes on), 2 when the
+// run cannot start. finishRun makes the script's end checks and writes the --dump.
+int startRun(Engine& engine, const HeadlessRun& run, ScriptRunner*& runner);
+int finishRun(Engine& engine, const HeadlessRun& run, ScriptRunner* runner, int status);
+// Whether a run without a set length goes on for a script at this run time.
+bool scriptWantsMoreFrames(const ScriptRunner& runner, double nextRunTime);
+
 } // namespace engine

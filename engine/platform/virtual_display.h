@@ -1,0 +1,14 @@
+// For tests and benchmarks that need a window: makes sure an X display can be reached. When
+// none can (CI has no display), it starts Xvfb on a free display number (Xvfb picks it) for
+// the rest of the process and points DISPLAY at it; the server is stopped at exit.
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+// True when a display is usable; otherwise false with the reason (no Xvfb installed, or it
+// did not come up), for a test to skip with.
+bool ensureDisplay(std::string& reason);
+
+} // namespace engine
