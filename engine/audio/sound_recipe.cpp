@@ -83,26 +83,6 @@ struct Layer {
     float end() const { return start + step() * static_cast<float>(repeat - 1) + patternLength(); }
 };
 
-bool isSafeContentName(const std::string& name) {
-    if (name.empty() || name.size() > 200 || name.front() == '/')
-        return false;
-    std::size_t segmentStart = 0;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i == name.size() || name[i] == '/') {
-            if (i == segmentStart || name[segmentStart] == '.')
-                return false; // empty, ".", ".." or hidden segments
-            segmentStart = i + 1;
-            continue;
-        }
-        const char c = name[i];
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-' || c == '.';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 // Reads fields with the file and field path in every message.
 class Reader {
 public:
@@ -462,7 +442,7 @@ std::shared_ptr<AudioClip> loadSoundRecipeFile(const std::string& path, std::str
 }
 
 std::shared_ptr<AudioClip> loadSoundRecipe(const std::string& name, std::string& error) {
-    if (!isSafeContentName(name)) {
+    if (!isSafeRelativeName(name)) {
         error =
             "sound \"" + name + "\": not a safe content name (letters, digits, _ - . and / between folders)";
         return nullptr;

@@ -115,6 +115,28 @@ bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& b
                            error);
 }
 
+bool isSafeRelativeName(const std::string& name) {
+    if (name.empty() || name.size() > 200 || name.front() == '/' || name.back() == '/')
+        return false;
+    std::size_t start = 0;
+    for (;;) {
+        const auto slash = name.find('/', start);
+        const std::string_view seg = std::string_view(name).substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (seg.empty() || seg.front() == '.')
+            return false;
+        for (char ch : seg) {
+            const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                            ch == '_' || ch == '-' || ch == '.';
+            if (!ok)
+                return false;
+        }
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);

@@ -20,6 +20,11 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
 bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
                      std::string* error = nullptr);
 
+// A name of content or of a file a script names: folders separated by "/", no empty, "." or
+// hidden segments (so no ".."), no absolute paths, letters, digits and "_-." only, so that
+// the name never leaves the folder it is looked up in.
+bool isSafeRelativeName(const std::string& name);
+
 bool fileExists(const std::string& path);
 bool removeFile(const std::string& path);
 bool renameFile(const std::string& from, const std::string& to, std::string* error = nullptr);

@@ -95,28 +95,7 @@ void registerAssetLoader(std::type_index type, AssetLoader loader) {
     loaders()[type] = std::move(loader);
 }
 
-bool isSafeContentName(const std::string& name) {
-    if (name.empty() || name.size() > 200 || name.front() == '/' || name.back() == '/')
-        return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const auto slash = name.find('/', start);
-        const std::string seg =
-            name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (seg.empty() || seg == "." || seg == ".." || seg.front() == ' ' || seg.back() == ' ')
-            return false;
-        for (char ch : seg) {
-            const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-                            (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.' || ch == ' ';
-            if (!ok)
-                return false;
-        }
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
-    }
-    return true;
-}
+bool isSafeContentName(const std::string& name) { return isSafeRelativeName(name); }
 
 std::string contentPath(const std::string& relative) {
     return SceneManager::instance().contentDir() + "/" + relative;

@@ -27,7 +27,7 @@ using AssetLoader = std::function<std::shared_ptr<void>(const std::string& name,
 void registerAssetLoader(std::type_index type, AssetLoader loader);
 
 // Asset, template and scene names: folders separated by "/", no "..", no absolute paths,
-// letters, digits, spaces and "_-." only, so a name never leaves its content folder.
+// letters, digits and "_-." only, so a name never leaves its content folder.
 bool isSafeContentName(const std::string& name);
 
 // The running engine's content folder (content/ unless a test points the scene manager

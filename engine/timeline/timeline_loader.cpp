@@ -20,26 +20,6 @@ using json = nlohmann::json;
 // Long enough for any cut-scene; beyond it a value is a typo.
 constexpr double kMaxTime = 3600.0;
 
-bool isSafeContentName(const std::string& name) {
-    if (name.empty() || name.size() > 200 || name.front() == '/')
-        return false;
-    std::size_t segmentStart = 0;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i == name.size() || name[i] == '/') {
-            if (i == segmentStart || name[segmentStart] == '.')
-                return false; // empty, ".", ".." or hidden segments
-            segmentStart = i + 1;
-            continue;
-        }
-        const char c = name[i];
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-' || c == '.';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 std::string numberText(double v) {
     std::ostringstream s;
     s << v;
@@ -458,7 +438,7 @@ std::shared_ptr<TimelineAsset> loadTimelineFile(const std::string& path, std::st
 }
 
 std::shared_ptr<TimelineAsset> loadTimeline(const std::string& name, std::string& error) {
-    if (!isSafeContentName(name)) {
+    if (!isSafeRelativeName(name)) {
         error = "timeline \"" + name +
                 "\": not a safe content name (letters, digits, _ - . and / between folders)";
         return nullptr;
