@@ -1,7 +1,9 @@
 // The renderer's window onto the GPU: an off-screen colour and depth target of the game's
-// screen size, one alpha atlas texture for interface shapes and glyphs, one batch of
-// flat-shaded world triangles and one batch of interface quads per frame, read-back of the
-// target and presentation into the window. Every OpenGL call of the engine lives behind
+// screen size, one alpha atlas texture for interface shapes and glyphs, the unit meshes of the
+// primitive shapes drawn instanced (one draw call per mesh kind) under a directional light
+// with one shadow map, fog and an ambient sky, camera-facing particle quads, the chromatic
+// aberration pass, one batch of interface quads per frame, read-back of the target and
+// presentation into the window. Every OpenGL call of the engine lives behind
 // this class (gl_device.cpp); callers speak vertices, colours and matrices.
 #pragma once
 
@@ -23,9 +25,51 @@ struct UiVertex {
     std::uint32_t rgba;
 };
 
-struct WorldVertex {
+// The unit meshes every world shape is made of: a box and a plane of size 1, a sphere of
+// diameter 1 and a cylinder of diameter 1 and height 1 along y. Capsules and wheels are
+// cylinders and spheres placed together.
+enum class MeshKind { Box, Sphere, Cylinder, Plane };
+inline constexpr int kMeshKindCount = 4;
+
+// One unit mesh placed in the world with a colour: what shapes and figures are made of.
+struct FigurePiece {
+    MeshKind mesh = MeshKind::Box;
+    Mat4 model{1.0f};
+    Color color;
+};
+
+// How a surface is shaded beyond its colour.
+enum class SurfaceStyle : std::uint8_t {
+    Plain,
+    Windows, // vertical faces carry a grid of windows, some lit at random
+};
+
+// One placed copy of a unit mesh: its model matrix (column-major), colour, and emitted light
+// (rgb added after lighting; alpha carries the SurfaceStyle).
+struct MeshInstance {
+    float model[16];
+    std::uint32_t rgba;
+    std::uint32_t emission;
+};
+
+// The light of the scene: a sun travelling along lightDirection, an ambient term blended from
+// ground to sky by the surface's facing, and fog towards fogColor with distance from the eye.
+struct SceneLighting {
+    Vec3 lightDirection{-0.35f, -1.0f, 0.45f};
+    Color lightColor{1.0f, 0.96f, 0.88f, 1.0f};
+    Color skyAmbient{0.42f, 0.46f, 0.55f, 1.0f};
+    Color groundAmbient{0.25f, 0.23f, 0.21f, 1.0f};
+    Color fogColor{0.19f, 0.30f, 0.47f, 1.0f};
+    float fogDensity = 0.004f; // per metre; 0 turns fog off
+    Vec3 eye{0.0f};
+    bool shadows = false;           // whether drawShadowMap filled the map this frame
+    Mat4 lightViewProjection{1.0f}; // world to the shadow map's clip space
+};
+
+// A corner of a particle quad in world space, with its place on the quad (0..1).
+struct ParticleVertex {
     float x, y, z;
-    float nx, ny, nz;
+    float u, v;
     std::uint32_t rgba;
 };
 
@@ -35,6 +79,8 @@ struct DrawStats {
     int drawCalls = 0;
     int uiQuads = 0;
     int worldTriangles = 0;
+    int meshInstances = 0;
+    int particles = 0;
 };
 
 class GpuDevice {
@@ -62,9 +108,26 @@ public:
     void uploadAtlasRows(const std::uint8_t* pixels, int firstRow, int rowCount);
 
     void beginFrame(const Color& clear);
-    void drawWorld(const Mat4& viewProjection, Vec3 lightDirection, std::span<const WorldVertex> vertices);
-    // Four vertices per quad, in order bottom-left, bottom-right, top-right, top-left.
-    void drawUi(std::span<const UiVertex> vertices);
+    // Instances sorted by mesh kind; counts[k] of them are of kind k. Depth of the shadow
+    // casters goes into the shadow map, before beginFrame.
+    void drawShadowMap(const Mat4& lightViewProjection, std::span<const MeshInstance> instances,
+                       const int (&counts)[kMeshKindCount]);
+    void drawMeshes(const Mat4& viewProjection, const SceneLighting& lighting,
+                    std::span<const MeshInstance> instances, const int (&counts)[kMeshKindCount]);
+    // Six vertices (two triangles) per particle, blended over the scene, far ones first.
+    void drawParticles(const Mat4& viewProjection, std::span<const ParticleVertex> vertices);
+    // Colour fringes growing towards the screen's edges, 0..1; nothing at 0.
+    void applyChromaticAberration(float intensity);
+    // Four vertices per quad, in order bottom-left, bottom-right, top-right, top-left. They
+    // sample the atlas, or the colour of a render target when one is given.
+    void drawUi(std::span<const UiVertex> vertices, int renderTarget = -1);
+
+    // Textures that cameras draw into: an id (or -1 when the size is unusable), then
+    // begin/end around the draws that go into it.
+    int createRenderTarget(int width, int height);
+    void releaseRenderTarget(int id);
+    bool beginRenderTarget(int id, const Color& clear);
+    void endRenderTarget();
     // The target as RGBA rows, top row first.
     bool readPixels(std::vector<std::uint8_t>& rgba);
     // Copies the target into the window's framebuffer, scaled to fit and centred.

@@ -26,14 +26,18 @@ void RenderShapeList::remove(RenderShape* s) {
 }
 
 KARVOSSA_REFLECT(RenderShape) {
-    reflect::Enum<ShapeKind>("ShapeKind",
-                             {{"Box", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4}});
+    reflect::Enum<ShapeKind>(
+        "ShapeKind",
+        {{"Box", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4}, {"Wheel", 5}});
     reflect::Class<RenderShape>("RenderShape")
         .base<Behaviour>()
         .field("shape", &RenderShape::shape)
         .field("size", &RenderShape::size)
         .field("center", &RenderShape::center)
-        .field("color", &RenderShape::color);
+        .field("color", &RenderShape::color)
+        .field("emission", &RenderShape::emission)
+        .field("windows", &RenderShape::windows)
+        .field("castShadows", &RenderShape::castShadows);
 }
 
 } // namespace engine

@@ -1,8 +1,11 @@
 #include "engine/render/renderer.h"
 
+#include "engine/camera/camera.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/atlas.h"
 #include "engine/render/font.h"
+#include "engine/render/render_target_image.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/ui_batcher.h"
 #include "engine/render/world_renderer.h"
@@ -26,8 +29,73 @@ struct Renderer::Parts {
     std::unique_ptr<UiBatcher> ui;
     WorldRenderer world;
     std::vector<UiVertex> uiVertices;
-    std::vector<WorldVertex> worldVertices;
+    WorldFrame frame;
+    WorldFrame targetFrame;
+    // The texture of each render-target image; an entry whose image is gone is reused.
+    struct Target {
+        Ref<RenderTargetImage> image;
+        int id = -1;
+        int width = 0, height = 0;
+        bool warned = false;
+    };
+    std::vector<Target> targets;
+
+    // Draws each render-target image's camera into its texture; the ids in the quads' order.
+    void drawTargets(Engine& engine, const std::vector<UiTargetQuad>& quads, std::vector<int>& ids);
 };
+
+void Renderer::Parts::drawTargets(Engine& engine, const std::vector<UiTargetQuad>& quads,
+                                  std::vector<int>& ids) {
+    ids.clear();
+    for (const UiTargetQuad& q : quads) {
+        const RenderTargetImage& image = *q.image;
+        Target* slot = nullptr;
+        for (Target& t : targets)
+            if (t.image.get() == &image)
+                slot = &t;
+        if (!slot)
+            for (Target& t : targets)
+                if (!t.image) {
+                    slot = &t;
+                    slot->warned = false;
+                    break;
+                }
+        if (!slot)
+            slot = &targets.emplace_back();
+        slot->image = const_cast<RenderTargetImage*>(&image);
+        const int w = image.textureWidth, h = image.textureHeight;
+        if (slot->id < 0 || slot->width != w || slot->height != h) {
+            device->releaseRenderTarget(slot->id);
+            slot->id = device->createRenderTarget(w, h);
+            slot->width = w;
+            slot->height = h;
+            if (slot->id < 0 && !slot->warned) {
+                Log::warning("RenderTargetImage " + image.gameObject().path() + ": no texture of " +
+                             std::to_string(w) + "x" + std::to_string(h) + " can be made (1..4096 each)");
+                slot->warned = true;
+            }
+        }
+        ids.push_back(slot->id);
+        if (slot->id < 0)
+            continue;
+        const Camera* cam = image.camera.get();
+        if (!cam || !cam->isActiveAndEnabled()) {
+            if (!slot->warned && !cam)
+                Log::warning("RenderTargetImage " + image.gameObject().path() + ": no camera; shown black");
+            slot->warned = true;
+            device->beginRenderTarget(slot->id, Color(0.0f, 0.0f, 0.0f, 1.0f));
+            device->endRenderTarget();
+            continue;
+        }
+        world.build(engine, *cam, static_cast<float>(w) / static_cast<float>(h), targetFrame);
+        targetFrame.lighting.shadows = false;
+        device->beginRenderTarget(slot->id, targetFrame.background);
+        device->drawMeshes(targetFrame.viewProjection, targetFrame.lighting, targetFrame.instances,
+                           targetFrame.counts);
+        device->drawParticles(targetFrame.viewProjection, targetFrame.particles);
+        device->endRenderTarget();
+    }
+}
 
 std::unique_ptr<Renderer> Renderer::create(GpuDevice::ProcLoader loader, std::string& error) {
     auto parts = std::make_unique<Parts>();
@@ -70,10 +138,11 @@ void Renderer::render(Engine& engine) {
     if (p.ui->glyphs().overflowed())
         p.atlas.clear();
 
-    p.worldVertices.clear();
-    Mat4 viewProjection(1.0f);
-    Color background = kNoCameraBackground;
-    const bool hasCamera = p.world.build(engine, p.worldVertices, viewProjection, background);
+    const bool hasCamera = p.world.build(engine, p.frame);
+    stats_.buildMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const std::size_t mainShapes = p.world.lastShapeCount(), mainCulled = p.world.lastCulledCount();
+    const Color background = hasCamera ? p.frame.background : kNoCameraBackground;
 
     p.uiVertices.clear();
     p.ui->build(engine, p.uiVertices);
@@ -84,17 +153,40 @@ void Renderer::render(Engine& engine) {
     if (p.atlas.takeDirtyRows(first, rows))
         gpu.uploadAtlasRows(p.atlas.pixels(), first, rows);
 
+    std::vector<int> targetIds;
+    p.drawTargets(engine, p.ui->targetQuads(), targetIds);
+    if (hasCamera && p.frame.lighting.shadows)
+        gpu.drawShadowMap(p.frame.lighting.lightViewProjection, p.frame.casters, p.frame.casterCounts);
     gpu.beginFrame(background);
-    if (hasCamera)
-        gpu.drawWorld(viewProjection, p.world.lightDirection, p.worldVertices);
-    gpu.drawUi(p.uiVertices);
+    if (hasCamera) {
+        gpu.drawMeshes(p.frame.viewProjection, p.frame.lighting, p.frame.instances, p.frame.counts);
+        gpu.drawParticles(p.frame.viewProjection, p.frame.particles);
+        gpu.applyChromaticAberration(p.frame.chromaticAberration);
+    }
+    // The interface in runs of atlas quads, broken by the render-target images.
+    std::size_t next = 0;
+    const std::span<const UiVertex> quads(p.uiVertices);
+    const std::vector<UiTargetQuad>& targetQuads = p.ui->targetQuads();
+    for (std::size_t i = 0; i < targetQuads.size(); ++i) {
+        const std::size_t q = targetQuads[i].quad;
+        if (q * 4 + 4 > quads.size())
+            break;
+        gpu.drawUi(quads.subspan(next * 4, (q - next) * 4));
+        if (targetIds[i] >= 0)
+            gpu.drawUi(quads.subspan(q * 4, 4), targetIds[i]);
+        next = q + 1;
+    }
+    gpu.drawUi(quads.subspan(next * 4));
 
     const DrawStats& d = gpu.stats();
     stats_.drawCalls = d.drawCalls;
     stats_.uiQuads = d.uiQuads;
     stats_.worldTriangles = d.worldTriangles;
     stats_.uiElements = p.ui->lastElementCount();
-    stats_.shapes = p.world.lastShapeCount();
+    stats_.shapes = mainShapes;
+    stats_.meshInstances = d.meshInstances;
+    stats_.culled = mainCulled;
+    stats_.particles = d.particles;
 
     auto& shots = engine.subsystem<ScreenshotRequests>();
     for (ScreenshotRequests::Request* r : shots.pending()) {
@@ -134,8 +226,9 @@ void Renderer::drawOverlay(Engine& engine, std::vector<UiVertex>& out) {
                   smoothedFrameMs_ > 0.0 ? 1000.0 / smoothedFrameMs_ : 0.0, stats_.cpuMilliseconds);
     std::snprintf(lines[1], sizeof lines[1], "draw calls %d  ui quads %d  triangles %d", stats_.drawCalls,
                   stats_.uiQuads, stats_.worldTriangles);
-    std::snprintf(lines[2], sizeof lines[2], "objects %zu  updating %zu  shapes %zu  ui elements %zu",
-                  engine.objectCount(), engine.updateListSize(), stats_.shapes, stats_.uiElements);
+    std::snprintf(lines[2], sizeof lines[2], "objects %zu  updating %zu  shapes %zu (%zu culled)  ui %zu",
+                  engine.objectCount(), engine.updateListSize(), stats_.shapes, stats_.culled,
+                  stats_.uiElements);
     const float h = static_cast<float>(engine.screenHeight());
     constexpr float kLine = 18.0f;
     parts_->ui->addRect({{4.0f, h - 8.0f - 3 * kLine}, {470.0f, h - 4.0f}}, Color(0.0f, 0.0f, 0.0f, 0.6f),

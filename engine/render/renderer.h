@@ -1,4 +1,5 @@
-// The renderer of windowed runs: draws the world (flat-shaded shapes from the main camera)
+// The renderer of windowed runs: draws the world (lit, shadowed shapes, figures and particles
+// from the main camera, then its screen effects)
 // and the interface of the loaded scenes into an off-screen target of the engine's screen
 // size, shows it in the window (scaled to fit, centred), serves screenshot requests and draws
 // the debug overlay (F3: frame time, draw calls, object counts). It needs a current OpenGL 3.3
@@ -24,7 +25,11 @@ struct RenderStats {
     int worldTriangles = 0;
     std::size_t uiElements = 0;
     std::size_t shapes = 0;
-    double cpuMilliseconds = 0.0; // building and submitting the frame
+    std::size_t culled = 0; // mesh pieces outside the camera's view
+    int meshInstances = 0;
+    int particles = 0;
+    double cpuMilliseconds = 0.0;   // building and submitting the frame (a software GL draws in it too)
+    double buildMilliseconds = 0.0; // gathering, culling and sorting what the world draws
 };
 
 class Renderer {

@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/input/touch_controls.h"
+#include "engine/render/render_target_image.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
@@ -45,6 +46,7 @@ float UiBatcher::canvasScale(const Graphic& g) const {
 
 void UiBatcher::build(Engine& engine, std::vector<UiVertex>& out) {
     elements_ = 0;
+    targets_.clear();
     if (!prepare())
         return;
     UiSystem& ui = engine.subsystem<UiSystem>();
@@ -55,6 +57,8 @@ void UiBatcher::build(Engine& engine, std::vector<UiVertex>& out) {
             continue;
         if (const auto* image = dynamic_cast<const Image*>(g))
             addImage(*image, out);
+        else if (const auto* target = dynamic_cast<const RenderTargetImage*>(g))
+            addTargetImage(*target, out);
         else if (const auto* text = dynamic_cast<const Text*>(g))
             addTextElement(*text, out);
         else
@@ -87,6 +91,21 @@ void UiBatcher::addRect(const Rect& r, const Color& c, std::vector<UiVertex>& ou
     const AtlasRect& w = sprites_.white().rect;
     const Vec4 uv(w.x + 1.5f, w.y + 1.5f, w.x + 2.5f, w.y + 2.5f);
     addQuad(r.min, r.max, uv, packColor(c), r.max.x, out);
+}
+
+void UiBatcher::addTargetImage(const RenderTargetImage& image, std::vector<UiVertex>& out) {
+    const float alpha = image.effectiveAlpha();
+    const Rect& r = image.screenRect();
+    if (alpha <= 0.0f || !(r.max.x > r.min.x) || !(r.max.y > r.min.y))
+        return;
+    Color c = image.color;
+    c.a = alpha;
+    const std::uint32_t rgba = packColor(c);
+    targets_.push_back({out.size() / 4, &image});
+    out.push_back({r.min.x, r.min.y, 0.0f, 0.0f, rgba});
+    out.push_back({r.max.x, r.min.y, 1.0f, 0.0f, rgba});
+    out.push_back({r.max.x, r.max.y, 1.0f, 1.0f, rgba});
+    out.push_back({r.min.x, r.max.y, 0.0f, 1.0f, rgba});
 }
 
 void UiBatcher::addImage(const Image& image, std::vector<UiVertex>& out) {

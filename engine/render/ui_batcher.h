@@ -1,7 +1,9 @@
 // Turns the interface of the loaded scenes into one list of quads, back to front in the event
 // system's draw order: images (plain, sprite, nine-sliced panels, filled from the left by their
 // fill amount), texts and, optionally, the debug overlay. Everything samples the one atlas, so
-// the whole interface is a single draw call. Pure CPU work: no GPU is needed to build it.
+// the whole interface is a single draw call, except the images of render targets: their quads
+// (texture coordinates 0..1) are listed apart, to be drawn with their own texture between the
+// runs of atlas quads. Pure CPU work: no GPU is needed to build it.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -20,7 +22,14 @@ namespace engine {
 
 class Graphic;
 class Image;
+class RenderTargetImage;
 class Text;
+
+// A quad of the list that shows a render target instead of sampling the atlas.
+struct UiTargetQuad {
+    std::size_t quad;
+    const RenderTargetImage* image;
+};
 
 class UiBatcher {
 public:
@@ -43,9 +52,12 @@ public:
     GlyphCache& glyphs() { return glyphs_; }
     const SpriteLibrary& sprites() const { return sprites_; }
     std::size_t lastElementCount() const { return elements_; }
+    // The render-target quads of the last build, in draw order.
+    const std::vector<UiTargetQuad>& targetQuads() const { return targets_; }
 
 private:
     void addImage(const Image& image, std::vector<UiVertex>& out);
+    void addTargetImage(const RenderTargetImage& image, std::vector<UiVertex>& out);
     void addTextElement(const Text& text, std::vector<UiVertex>& out);
     void addGlyphs(const TextLayoutResult& layout, float alpha, std::vector<UiVertex>& out);
     // A quad with atlas texel coordinates (u0, v0 bottom-left .. u1, v1 top-right), cut at clipX.
@@ -62,6 +74,7 @@ private:
     std::unordered_set<std::string> warnedSprites_;
     std::uint32_t atlasGeneration_ = ~0u;
     std::size_t elements_ = 0;
+    std::vector<UiTargetQuad> targets_;
 };
 
 } // namespace engine

@@ -1,175 +1,289 @@
 #include "engine/render/world_renderer.h"
 
 #include "engine/camera/camera.h"
+#include "engine/camera/post_process_volume.h"
 #include "engine/core/game_object.h"
+#include "engine/fx/particle_effect.h"
+#include "engine/render/lighting.h"
+#include "engine/render/render_lists.h"
 #include "engine/render/render_shape.h"
+#include "engine/render/skeleton_figure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
 
 namespace {
 
-constexpr int kSides = 16;
-constexpr int kStacks = 10;
-constexpr float kPi = 3.14159265358979f;
+// The six planes of a view-projection's frustum (normal xyz, offset w; inside is positive).
+struct Frustum {
+    Vec4 planes[6];
 
-using Triangles = std::vector<Vec3>; // three corners per triangle
-
-void quad(Triangles& t, Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
-    t.insert(t.end(), {a, b, c, a, c, d});
-}
-
-const Triangles& unitBox() {
-    static const Triangles tris = [] {
-        Triangles t;
-        const float h = 0.5f;
-        const Vec3 p[8] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
-                           {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
-        quad(t, p[0], p[1], p[2], p[3]);
-        quad(t, p[5], p[4], p[7], p[6]);
-        quad(t, p[4], p[0], p[3], p[7]);
-        quad(t, p[1], p[5], p[6], p[2]);
-        quad(t, p[3], p[2], p[6], p[7]);
-        quad(t, p[4], p[5], p[1], p[0]);
-        return t;
-    }();
-    return tris;
-}
-
-Vec3 onSphere(float radius, int stack, int side, float yOffset) {
-    const float phi = kPi * static_cast<float>(stack) / kStacks - kPi * 0.5f;
-    const float theta = 2.0f * kPi * static_cast<float>(side) / kSides;
-    return {radius * std::cos(phi) * std::cos(theta), radius * std::sin(phi) + yOffset,
-            radius * std::cos(phi) * std::sin(theta)};
-}
-
-// A sphere cut at its equator and moved apart by body: a capsule, or a sphere for body 0.
-Triangles roundShape(float radius, float body) {
-    Triangles t;
-    for (int st = 0; st < kStacks; ++st) {
-        const float yOff = st < kStacks / 2 ? -body * 0.5f : body * 0.5f;
-        for (int s = 0; s < kSides; ++s)
-            quad(t, onSphere(radius, st, s, yOff), onSphere(radius, st, s + 1, yOff),
-                 onSphere(radius, st + 1, s + 1, yOff), onSphere(radius, st + 1, s, yOff));
-    }
-    if (body > 0.0f)
-        for (int s = 0; s < kSides; ++s)
-            quad(t, onSphere(radius, kStacks / 2, s, -body * 0.5f),
-                 onSphere(radius, kStacks / 2, s + 1, -body * 0.5f),
-                 onSphere(radius, kStacks / 2, s + 1, body * 0.5f),
-                 onSphere(radius, kStacks / 2, s, body * 0.5f));
-    return t;
-}
-
-const Triangles& unitSphere() {
-    static const Triangles tris = roundShape(0.5f, 0.0f);
-    return tris;
-}
-
-const Triangles& unitCylinder() {
-    static const Triangles tris = [] {
-        Triangles t;
-        for (int s = 0; s < kSides; ++s) {
-            const float a0 = 2.0f * kPi * static_cast<float>(s) / kSides;
-            const float a1 = 2.0f * kPi * static_cast<float>(s + 1) / kSides;
-            const Vec3 b0{0.5f * std::cos(a0), -0.5f, 0.5f * std::sin(a0)};
-            const Vec3 b1{0.5f * std::cos(a1), -0.5f, 0.5f * std::sin(a1)};
-            const Vec3 t0{b0.x, 0.5f, b0.z}, t1{b1.x, 0.5f, b1.z};
-            quad(t, b0, b1, t1, t0);
-            t.insert(t.end(), {Vec3(0.0f, 0.5f, 0.0f), t1, t0, Vec3(0.0f, -0.5f, 0.0f), b0, b1});
+    explicit Frustum(const Mat4& m) {
+        auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+        planes[0] = row(3) + row(0);
+        planes[1] = row(3) - row(0);
+        planes[2] = row(3) + row(1);
+        planes[3] = row(3) - row(1);
+        planes[4] = row(3) + row(2);
+        planes[5] = row(3) - row(2);
+        for (Vec4& p : planes) {
+            const float len = glm::length(Vec3(p));
+            p = len > 0.0f ? p / len : Vec4(0.0f, 0.0f, 0.0f, 1.0f);
         }
-        return t;
-    }();
-    return tris;
-}
-
-const Triangles& unitPlane() {
-    static const Triangles tris = [] {
-        Triangles t;
-        quad(t, {-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f});
-        return t;
-    }();
-    return tris;
-}
-
-void emit(const Triangles& tris, const Mat4& model, Vec3 centre, std::uint32_t rgba,
-          std::vector<WorldVertex>& out) {
-    for (std::size_t i = 0; i + 2 < tris.size(); i += 3) {
-        const Vec3 a = Vec3(model * Vec4(tris[i], 1.0f));
-        const Vec3 b = Vec3(model * Vec4(tris[i + 1], 1.0f));
-        const Vec3 c = Vec3(model * Vec4(tris[i + 2], 1.0f));
-        Vec3 n = glm::cross(b - a, c - a);
-        const float len = glm::length(n);
-        if (!(len > 1e-12f))
-            continue;
-        n /= len;
-        // The shapes are convex: the face normal points away from the centre.
-        if (glm::dot(n, (a + b + c) / 3.0f - centre) < 0.0f)
-            n = -n;
-        for (const Vec3& p : {a, b, c})
-            out.push_back({p.x, p.y, p.z, n.x, n.y, n.z, rgba});
     }
+
+    bool touches(Vec3 centre, float radius) const {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius)
+                return false;
+        return true;
+    }
+};
+
+// The sphere around a unit mesh placed by model (all unit meshes fit in a radius of √3/2).
+void bounds(const Mat4& model, Vec3& centre, float& radius) {
+    centre = Vec3(model[3]);
+    const float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])),
+                sz = glm::length(Vec3(model[2]));
+    radius = 0.5f * std::sqrt(sx * sx + sy * sy + sz * sz);
+}
+
+std::uint32_t packEmission(const Color& c, SurfaceStyle style) {
+    return (packColor(c) & 0x00FFFFFFu) | (static_cast<std::uint32_t>(style) << 24);
+}
+
+MeshInstance instance(const Mat4& model, const Color& color, std::uint32_t emission) {
+    MeshInstance i;
+    std::memcpy(i.model, &model[0][0], sizeof i.model);
+    i.rgba = packColor(color);
+    i.emission = emission;
+    return i;
+}
+
+bool finite(const Mat4& m) {
+    for (int c = 0; c < 4; ++c)
+        if (!isFinite(Vec3(m[c])) || !std::isfinite(m[c][3]))
+            return false;
+    return true;
+}
+
+// The sun's view of the part of the world near the camera: an orthographic box along the
+// light, centred ahead of the eye. The centre moves in whole shadow-map texels, so that the
+// shadows' edges do not crawl as the camera moves.
+Mat4 shadowBox(Vec3 eye, Vec3 viewForward, Vec3 lightDir, float distance) {
+    constexpr float kMapTexels = 2048.0f;
+    constexpr float kDepthReach = 250.0f;
+    const float reach = std::clamp(std::isfinite(distance) ? distance : 90.0f, 10.0f, 500.0f);
+    const Vec3 flat = normalizeSafe(Vec3(viewForward.x, 0.0f, viewForward.z));
+    const Vec3 centre = eye + flat * reach * 0.35f;
+    const Vec3 up = std::fabs(lightDir.y) > 0.95f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
+    const float half = reach * 0.6f;
+    const Mat4 view = glm::lookAtRH(Vec3(0.0f), lightDir, up);
+    Vec3 c = Vec3(view * Vec4(centre, 1.0f));
+    const float texel = 2.0f * half / kMapTexels;
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    return glm::orthoRH_NO(c.x - half, c.x + half, c.y - half, c.y + half, -c.z - kDepthReach,
+                           -c.z + kDepthReach) *
+           view;
 }
 
 } // namespace
 
-void WorldRenderer::appendShape(const RenderShape& shape, std::vector<WorldVertex>& out) {
+void WorldRenderer::appendShape(const RenderShape& shape, std::vector<FigurePiece>& out) {
     const Vec3 size = shape.size;
     if (!isFinite(size) || !isFinite(shape.center))
         return;
-    const Mat4 world = shape.transform().localToWorldMatrix();
-    const Mat4 offset = glm::translate(Mat4(1.0f), shape.center);
-    const Vec3 centre = Vec3(world * Vec4(shape.center, 1.0f));
-    const std::uint32_t rgba = packColor(shape.color);
+    const Mat4 world = glm::translate(shape.transform().localToWorldMatrix(), shape.center);
+    auto scaled = [&](Vec3 s) { return glm::scale(world, s); };
     switch (shape.shape) {
     case ShapeKind::Box:
-        emit(unitBox(), world * offset * glm::scale(Mat4(1.0f), size), centre, rgba, out);
+        out.push_back({MeshKind::Box, scaled(size), shape.color});
         break;
     case ShapeKind::Sphere:
-        emit(unitSphere(), world * offset * glm::scale(Mat4(1.0f), size), centre, rgba, out);
+        out.push_back({MeshKind::Sphere, scaled(size), shape.color});
         break;
     case ShapeKind::Cylinder:
-        emit(unitCylinder(), world * offset * glm::scale(Mat4(1.0f), size), centre, rgba, out);
+        out.push_back({MeshKind::Cylinder, scaled(size), shape.color});
         break;
-    case ShapeKind::Plane: {
-        const Mat4 m = world * offset * glm::scale(Mat4(1.0f), Vec3(size.x, 1.0f, size.z));
-        Triangles t = unitPlane();
-        for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
-            const Vec3 a = Vec3(m * Vec4(t[i], 1.0f)), b = Vec3(m * Vec4(t[i + 1], 1.0f)),
-                       c = Vec3(m * Vec4(t[i + 2], 1.0f));
-            const Vec3 n = normalizeSafe(Vec3(m * Vec4(0.0f, 1.0f, 0.0f, 0.0f)));
-            for (const Vec3& p : {a, b, c})
-                out.push_back({p.x, p.y, p.z, n.x, n.y, n.z, rgba});
-        }
+    case ShapeKind::Plane:
+        out.push_back({MeshKind::Plane, scaled(Vec3(size.x, 1.0f, size.z)), shape.color});
+        break;
+    case ShapeKind::Wheel: {
+        const Mat4 turned = glm::rotate(world, 0.5f * 3.14159265f, Vec3(0.0f, 0.0f, 1.0f));
+        out.push_back({MeshKind::Cylinder, glm::scale(turned, Vec3(size.y, size.x, size.y)), shape.color});
         break;
     }
     case ShapeKind::Capsule: {
         // Round ends keep their shape: the radius follows the larger horizontal size.
-        const float radius = 0.5f * std::max(std::fabs(size.x), std::fabs(size.z));
-        const float body = std::max(0.0f, std::fabs(size.y) - 2.0f * radius);
-        emit(roundShape(radius, body), world * offset, centre, rgba, out);
+        const float d = std::max(std::fabs(size.x), std::fabs(size.z));
+        const float body = std::max(0.0f, std::fabs(size.y) - d);
+        out.push_back({MeshKind::Cylinder, scaled(Vec3(d, body, d)), shape.color});
+        for (float end : {-0.5f, 0.5f})
+            out.push_back({MeshKind::Sphere,
+                           glm::scale(glm::translate(world, Vec3(0.0f, end * body, 0.0f)), Vec3(d)),
+                           shape.color});
         break;
     }
     }
 }
 
-bool WorldRenderer::build(Engine& engine, std::vector<WorldVertex>& out, Mat4& viewProjection,
-                          Color& background) {
-    shapes_ = 0;
+bool WorldRenderer::build(Engine& engine, WorldFrame& frame) {
+    shapes_ = culled_ = 0;
     const Camera* cam = Camera::main(engine);
     if (!cam)
         return false;
-    background = cam->backgroundColor;
-    viewProjection = cam->projectionMatrix() * cam->worldToCameraMatrix();
-    if (auto* list = engine.findSubsystem<RenderShapeList>())
-        for (const RenderShape* s : list->shapes())
-            if (s && s->isActiveAndEnabled()) {
-                appendShape(*s, out);
-                ++shapes_;
-            }
+    build(engine, *cam, cam->aspect(), frame);
     return true;
+}
+
+void WorldRenderer::build(Engine& engine, const Camera& cam, float aspect, WorldFrame& frame) {
+    shapes_ = culled_ = 0;
+    Mat4 projection = cam.projectionMatrix();
+    if (std::isfinite(aspect) && aspect > 0.0f)
+        projection[0][0] = projection[1][1] / aspect;
+    const Mat4 viewProjection = projection * cam.worldToCameraMatrix();
+    frame.viewProjection = viewProjection;
+    frame.background = cam.backgroundColor;
+    const Transform& eye = cam.transform();
+
+    SceneLighting& light = frame.lighting;
+    light = SceneLighting{};
+    light.eye = eye.position();
+    light.lightDirection = defaultLightDirection;
+    light.fogColor = cam.backgroundColor;
+    RenderLists& lists = engine.subsystem<RenderLists>();
+    float shadowDistance = defaultShadowDistance;
+    for (const DirectionalLight* sun : lists.lights)
+        if (sun->isActiveAndEnabled()) {
+            const float k = std::isfinite(sun->intensity) ? std::max(0.0f, sun->intensity) : 1.0f;
+            light.lightDirection = sun->transform().forward();
+            light.lightColor = Color(sun->color.r * k, sun->color.g * k, sun->color.b * k, 1.0f);
+            light.skyAmbient = sun->skyAmbient;
+            light.groundAmbient = sun->groundAmbient;
+            shadowDistance = sun->shadows ? sun->shadowDistance : 0.0f;
+            break;
+        }
+    for (const SceneFog* fog : lists.fogs)
+        if (fog->isActiveAndEnabled()) {
+            light.fogDensity = fog->density;
+            if (!fog->useSkyColor)
+                light.fogColor = fog->color;
+            break;
+        }
+    light.lightDirection = normalizeSafe(light.lightDirection);
+    if (light.lightDirection == Vec3(0.0f))
+        light.lightDirection = Vec3(0.0f, -1.0f, 0.0f);
+    light.shadows = shadowDistance > 0.0f;
+    if (light.shadows)
+        light.lightViewProjection = shadowBox(light.eye, eye.forward(), light.lightDirection, shadowDistance);
+    const Frustum view(viewProjection);
+    const Frustum sunBox(light.lightViewProjection);
+
+    for (auto& b : buckets_)
+        b.clear();
+    for (auto& b : casterBuckets_)
+        b.clear();
+    auto place = [&](const FigurePiece& p, std::uint32_t emission, bool casts) {
+        if (!finite(p.model))
+            return;
+        Vec3 c;
+        float r;
+        bounds(p.model, c, r);
+        const int k = static_cast<int>(p.mesh);
+        const bool seen = view.touches(c, r);
+        const bool casting = casts && light.shadows && sunBox.touches(c, r);
+        if (!seen && !casting) {
+            ++culled_;
+            return;
+        }
+        const MeshInstance i = instance(p.model, p.color, emission);
+        if (seen)
+            buckets_[k].push_back(i);
+        else
+            ++culled_;
+        if (casting)
+            casterBuckets_[k].push_back(i);
+    };
+
+    if (auto* list = engine.findSubsystem<RenderShapeList>())
+        for (const RenderShape* s : list->shapes()) {
+            if (!s || !s->isActiveAndEnabled())
+                continue;
+            ++shapes_;
+            pieces_.clear();
+            appendShape(*s, pieces_);
+            const std::uint32_t emission =
+                packEmission(s->emission, s->windows ? SurfaceStyle::Windows : SurfaceStyle::Plain);
+            for (const FigurePiece& p : pieces_)
+                place(p, emission, s->castShadows);
+        }
+    for (SkeletonFigure* f : lists.figures) {
+        if (!f->isActiveAndEnabled())
+            continue;
+        pieces_.clear();
+        f->appendPieces(pieces_);
+        for (const FigurePiece& p : pieces_)
+            place(p, 0u, true);
+    }
+
+    frame.instances.clear();
+    frame.casters.clear();
+    for (int k = 0; k < kMeshKindCount; ++k) {
+        frame.counts[k] = static_cast<int>(buckets_[k].size());
+        frame.instances.insert(frame.instances.end(), buckets_[k].begin(), buckets_[k].end());
+        frame.casterCounts[k] = static_cast<int>(casterBuckets_[k].size());
+        frame.casters.insert(frame.casters.end(), casterBuckets_[k].begin(), casterBuckets_[k].end());
+    }
+
+    // Particles, far ones first so that blending layers them.
+    frame.particles.clear();
+    struct Quad {
+        float depth;
+        Vec3 centre, right, up;
+        std::uint32_t rgba;
+    };
+    std::vector<Quad> quads;
+    const Vec3 camRight = eye.right(), camUp = eye.up(), camForward = eye.forward();
+    for (const ParticleEffect* fx : engine.findObjectsOfType<ParticleEffect>()) {
+        if (!fx->isActiveAndEnabled())
+            continue;
+        for (const Particle& p : fx->particles()) {
+            const Vec3 at = fx->worldPosition(p);
+            const float half = 0.5f * p.size;
+            if (!isFinite(at) || !(half > 0.0f) || !std::isfinite(half) || p.color.a <= 0.0f)
+                continue;
+            const float depth = glm::dot(at - light.eye, camForward);
+            if (!view.touches(at, half * 1.5f))
+                continue;
+            Vec3 r = camRight, u = camUp;
+            if (fx->alignment == ParticleAlignment::World) {
+                const Quat q = euler(p.rotation);
+                r = q * vec3::right;
+                u = q * vec3::up;
+            } else if (p.rotation.z != 0.0f) {
+                const Quat q = angleAxis(p.rotation.z, camForward);
+                r = q * camRight;
+                u = q * camUp;
+            }
+            quads.push_back({depth, at, r * half, u * half, packColor(p.color)});
+        }
+    }
+    std::sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.depth > b.depth; });
+    frame.particles.reserve(quads.size() * 6);
+    for (const Quad& q : quads) {
+        const Vec3 corner[4] = {q.centre - q.right - q.up, q.centre + q.right - q.up,
+                                q.centre + q.right + q.up, q.centre - q.right + q.up};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i : {0, 1, 2, 0, 2, 3})
+            frame.particles.push_back({corner[i].x, corner[i].y, corner[i].z, uv[i][0], uv[i][1], q.rgba});
+    }
+
+    frame.chromaticAberration = PostProcessVolume::effectiveChromaticAberration(engine);
 }
 
 } // namespace engine

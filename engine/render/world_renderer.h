@@ -1,5 +1,8 @@
-// The world until meshes come: every active RenderShape as flat-shaded triangles seen from the
-// main camera, all in one batch. Without a main camera only the background is drawn.
+// The world as the GPU draws it: every active RenderShape and SkeletonFigure turned into
+// instances of the unit meshes, sorted by mesh kind (one instanced draw call per kind) and
+// culled against the camera's frustum; the casters inside the sun's shadow box for the shadow
+// map; the scene's light and fog; particles as quads facing the camera (or lying by their
+// own rotation), far ones first; and the chromatic aberration of the post-process volumes.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -9,20 +12,44 @@
 
 namespace engine {
 
+class Camera;
 class RenderShape;
+
+struct WorldFrame {
+    Mat4 viewProjection{1.0f};
+    Color background;
+    SceneLighting lighting;
+    std::vector<MeshInstance> instances; // sorted by kind, counts[k] of kind k
+    int counts[kMeshKindCount] = {};
+    std::vector<MeshInstance> casters; // the shadow map's, sorted the same way
+    int casterCounts[kMeshKindCount] = {};
+    std::vector<ParticleVertex> particles;
+    float chromaticAberration = 0.0f;
+};
 
 class WorldRenderer {
 public:
-    // The direction sunlight travels (down and slightly ahead).
-    Vec3 lightDirection{-0.35f, -1.0f, 0.45f};
+    // The sun of a scene without a DirectionalLight, and how far around the view it shadows.
+    Vec3 defaultLightDirection{-0.35f, -1.0f, 0.45f};
+    float defaultShadowDistance = 90.0f;
 
-    // Fills the triangles and the camera's view-projection; false without a main camera.
-    bool build(Engine& engine, std::vector<WorldVertex>& out, Mat4& viewProjection, Color& background);
-    static void appendShape(const RenderShape& shape, std::vector<WorldVertex>& out);
+    // Fills the frame as the main camera sees it; false without a main camera.
+    bool build(Engine& engine, WorldFrame& frame);
+    // The same from a given camera, with the aspect of the image it draws into.
+    void build(Engine& engine, const Camera& camera, float aspect, WorldFrame& frame);
+
+    // The unit meshes a shape is drawn with, in world space.
+    static void appendShape(const RenderShape& shape, std::vector<FigurePiece>& out);
+
     std::size_t lastShapeCount() const { return shapes_; }
+    std::size_t lastCulledCount() const { return culled_; }
 
 private:
     std::size_t shapes_ = 0;
+    std::size_t culled_ = 0;
+    std::vector<FigurePiece> pieces_;
+    std::vector<MeshInstance> buckets_[kMeshKindCount];
+    std::vector<MeshInstance> casterBuckets_[kMeshKindCount];
 };
 
 } // namespace engine
