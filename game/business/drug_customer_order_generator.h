@@ -1,0 +1,144 @@
+// The drug business's central component, one per city scene: the catalogue, the phone app's
+// screens, the mail orders (generation, listing, pruning, acceptance and the customer an
+// accepted order goes to), the pending supplier order and the bag, and the completion of a
+// delivery. The mails and the bag are the data holder's saved graph; the pending supplier
+// order and the accepted orders live only in this scene.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/reflect/template_ref.h"
+#include "game/business/business_util.h"
+#include "game/business/drug_music.h"
+#include "game/business/game_data.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Button;
+class FadeGroup;
+class Image;
+class Text;
+class Transform;
+} // namespace engine
+
+namespace game {
+
+class DataManager;
+class DrugCustomer;
+class DrugCustomerHandler;
+class DrugItemData;
+class DrugSupplier;
+class NotificationController;
+class ProfitController;
+class ProgessController;
+class bagItems;
+
+// One catalogue entry; authored, never saved.
+struct DrugItemsData {
+    bool IsUnlock = false;
+    DrugItems ItemDrug = DrugItems::Marijuana;
+    std::string Image; // the drug's picture on rows (a sprite name)
+    int ProfitPerItem = 0;
+};
+
+// The phone app's screens and the HUD objects of the dealer mode.
+struct DrugDealerUI {
+    engine::Ref<engine::FadeGroup> SplashScreeen;
+    engine::Ref<engine::FadeGroup> MainPage;
+    engine::Ref<engine::GameObject> SupplierPanel;
+    engine::Ref<engine::GameObject> CustomerPanel;
+    engine::Ref<engine::Button> GotItBtn;
+    engine::Ref<engine::Text> OrderIsCompleteTxt;
+    engine::Ref<engine::GameObject> MobileBtn;
+    engine::Ref<engine::GameObject> AddCash;
+    engine::Ref<engine::GameObject> CashPanel;
+    engine::Ref<engine::GameObject> MsgShowIcon;
+};
+
+using ActiveOrderList = std::vector<engine::Ref<DrugCustomerHandler>>;
+
+class DrugCustomerOrderGenerator : public engine::Behaviour {
+public:
+    // The first one created keeps the place.
+    static DrugCustomerOrderGenerator* Instance();
+
+    std::vector<std::string> CustomerNames;
+    // Unlocked entries come first: new mails pick among the first entries.
+    std::vector<DrugItemsData> drugItems;
+    std::vector<engine::Ref<DrugCustomer>> Customers;
+    engine::Ref<DrugSupplier> supplier;
+    engine::Ref<DrugCustomerHandler> CurrentSelectedOrder;
+    // Accepted orders not yet delivered (at most 3). The mail detail view holds the same list.
+    std::shared_ptr<ActiveOrderList> CurrentActiveOrders = std::make_shared<ActiveOrderList>();
+    // Lines paid for and not yet collected. The supplier holds the same list after a purchase.
+    std::shared_ptr<SupplierOrderList> OrderedItems = std::make_shared<SupplierOrderList>();
+    engine::TemplateRef OrderedObject;                  // the mail row
+    engine::Ref<engine::Transform> OrderedObjectParent; // the mail list
+    DrugDealerUI UI;
+    DrugSounds sounds;
+    engine::Ref<NotificationController> NotiController;
+    engine::Ref<ProfitController> profitController;
+    int NonCompletedEmails = 0;
+    int UnlockItemNo = 0;
+    engine::Ref<ProgessController> progress;
+    bool IsLoadedData = false;
+    bool IsInteracting = false;
+    bool IsAppOpened = false;
+    int totalProfitAmount = 0;
+    engine::Ref<DataManager> dataManager;
+    bool IsCallDone = false;
+
+    void awake() override;
+    void onDisable() override;
+
+    // The dealer mode and the phone app (authored events and buttons call these).
+    void StartDrugDealerMode();
+    void OpenApp();
+    void CloseApp();
+    void OpenSupplierPanel();
+    void OpenCustomerPanel();
+
+    // Mails.
+    void SendEmailOrLoadEmails();
+    void RefreshData();
+    void RemoveExtraMails();
+    void LoadedData();
+    void callingToturial();
+    void GenerateOrder();
+    void SetDataOfGeneratedEmail(int ItemtypeRandom, int ItemQuantityRandom, DrugCustomerHandler* customer);
+    void AddFunctionToBtnEvent(DrugCustomerHandler* customer);
+    void RandomNamingOfCustomers(DrugCustomerHandler* customer);
+    void SelectedDrugItem(DrugCustomerHandler* current);
+    void GotIT(DrugCustomerHandler* SelectedOrder);
+    void CustomerAssignToTheOrder(DrugCustomerHandler* SelectedOrder);
+    // Whether a customer is free to take an accepted order.
+    bool HasFreeCustomer() const;
+
+    // The bag, the pending supplier order and the catalogue.
+    int TotalAmountInBag() const;
+    void BuySupplies(DrugItemData* data);
+    void SuccesfullyGetDrugFromSupplier(bagItems* BagItem);
+    void IfExistIncrementsTheValue(bagItems* BagItem);
+    void IfNotExistAddIntoScriptable(bagItems* BagItem);
+    int GetProfitValue(DrugItems item) const;
+    void GetItemImage(DrugItems item, engine::Image* image) const;
+    void UnlockDrugsItem(int i);
+    int GetUnlockDrugItemsRange();
+
+    // A delivery is done: completes the mail numbered index and pays amount.
+    void UpdateGameMechanics(int index, int amount);
+
+    // Read-only views for scripts and dumps.
+    ActiveOrderList activeOrders() const { return *CurrentActiveOrders; }
+    SupplierOrderList orderedItems() const { return *OrderedItems; }
+
+private:
+    DrugCustomerHandler* spawnRow();
+
+    static engine::Ref<DrugCustomerOrderGenerator> s_instance;
+};
+
+} // namespace game

@@ -1,0 +1,93 @@
+// Buying from the supplier: the supplier character in the city, whose hand-over panel lists
+// every pending line as a bag row to drag onto its own slot, and the supplier page of the phone
+// app with the supplier's picture, name and description.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/reflect/template_ref.h"
+#include "game/business/business_util.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Button;
+class Image;
+class Text;
+class Transform;
+} // namespace engine
+
+namespace game {
+
+class Dropper;
+class bagItems;
+
+class DrugSupplier : public engine::Behaviour {
+public:
+    // The pending supplier order; after a purchase, the order generator's own list.
+    std::shared_ptr<SupplierOrderList> OrderedItems = std::make_shared<SupplierOrderList>();
+    engine::TemplateRef BagItemPrefab;  // a bag row with a disabled UIDrag
+    engine::TemplateRef BagItemDropper; // a drop slot
+    engine::Ref<engine::Transform> Container;
+    engine::Ref<engine::Transform> ContainerDropper;
+    engine::Ref<engine::GameObject> Trigger; // the approach trigger; its event calls StartTask
+    engine::Ref<engine::GameObject> Panel;   // the hand-over panel, with a fade group
+    engine::Ref<engine::Button> ExitButton;
+    engine::Event OnComplete;
+    SupplierOrderList item; // the pending lines as they were when the last row was spawned
+    std::vector<engine::Ref<engine::GameObject>> bagsWhichInstitated;
+    std::vector<engine::Ref<engine::GameObject>> DropperWhichInstitated;
+
+    void StartTask();
+    engine::Routine GetDataFromContainer();
+    void DestroyPreviousItems();
+    void GetOrderList(std::shared_ptr<SupplierOrderList> data);
+    void AddToPlayerOwnedItems(bagItems* BagItem);
+    void ClosePanel(bagItems* bag, Dropper* drop);
+    engine::Routine ClosePanalIEnuminator(bagItems* bag, Dropper* drop);
+    void ExitBtn();
+
+    SupplierOrderList orderedItems() const { return OrderedItems ? *OrderedItems : SupplierOrderList{}; }
+
+private:
+    bool exitBound_ = false;
+    engine::RoutineHandle fill_;
+};
+
+// A supplier entry of the phone app's supplier page.
+class DrugSupplierDataHandler : public engine::Behaviour {
+public:
+    bool AutoClick = false;
+    std::string SupplierName;
+    std::string SupplierImage; // a sprite name
+    std::string SupplierDetail;
+
+    void start() override;
+    void SendData();
+};
+
+struct DrugSupplierUI {
+    engine::Ref<engine::Image> supplierImage;
+    engine::Ref<engine::Text> supplierNameTxt;
+    engine::Ref<engine::Text> supplierDetail;
+    engine::Ref<engine::Text> TotalAmountText;
+};
+
+class DrugSupplierManager : public engine::Behaviour {
+public:
+    // The first one created keeps the place.
+    static DrugSupplierManager* instance();
+
+    DrugSupplierUI UI;
+
+    void awake() override;
+    void GetData(DrugSupplierDataHandler* Data);
+
+private:
+    static engine::Ref<DrugSupplierManager> s_instance;
+};
+
+} // namespace game
