@@ -3,6 +3,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/ref_list.h"
 #include "engine/core/transform.h"
 
 #include <algorithm>
@@ -18,18 +19,6 @@ constexpr std::size_t kBlock = 1024;
 // mixing it all at once.
 constexpr float kMaxFrameSeconds = 1.0f;
 
-template <class T> void addUnique(std::vector<Ref<T>>& list, T& item) {
-    for (const auto& r : list)
-        if (r.get() == &item)
-            return;
-    list.push_back(&item);
-}
-
-template <class T> void removeItem(std::vector<Ref<T>>& list, T& item) {
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const Ref<T>& r) { return r.get() == &item || r.get() == nullptr; }),
-               list.end());
-}
 
 } // namespace
 

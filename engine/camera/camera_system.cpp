@@ -4,27 +4,11 @@
 #include "engine/camera/camera_brain.h"
 #include "engine/camera/target_group.h"
 #include "engine/camera/virtual_camera.h"
+#include "engine/core/ref_list.h"
 
 #include <algorithm>
 
 namespace engine {
-
-namespace {
-
-template <class T> void addUnique(std::vector<Ref<T>>& list, T& item) {
-    for (const auto& r : list)
-        if (r.get() == &item)
-            return;
-    list.push_back(&item);
-}
-
-template <class T> void removeItem(std::vector<Ref<T>>& list, T& item) {
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const Ref<T>& r) { return r.get() == &item || r.get() == nullptr; }),
-               list.end());
-}
-
-} // namespace
 
 CameraSystem::CameraSystem(Engine& engine) : engine_(engine) {}
 
