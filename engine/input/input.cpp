@@ -201,8 +201,13 @@ void InputSystem::releaseScripted() {
     }
 }
 
+void InputSystem::endOfFrame() { inFrame_ = false; }
+
+bool InputSystem::latchedThisFrame() const { return inFrame_ && latchedFrame_ == engine_.time().frameCount; }
+
 void InputSystem::beginFrame() {
     latchedFrame_ = engine_.time().frameCount;
+    inFrame_ = true;
     releaseScripted();
     for (std::size_t b = 0; b < buttons_.size(); ++b) {
         ButtonState& s = buttons_[b];
@@ -414,14 +419,17 @@ bool InputSystem::pressScriptedButton(std::string_view button, float hold) {
     }
     ButtonState& b = buttons_[static_cast<std::size_t>(i)];
     b.virt.press();
-    // Already latched this frame: the press shows in this frame all the same.
-    if (latchedFrame_ == engine_.time().frameCount) {
+    // Already latched this frame: the press shows in this frame all the same. Between two
+    // frames it shows in the next one.
+    const bool now = latchedThisFrame();
+    if (now) {
         b.latch.pressed = true;
         b.latch.held = true;
         b.virt.downs = 0;
     }
     const float h = std::isfinite(hold) ? std::max(0.0f, hold) : 0.0f;
-    scriptedReleases_.push_back({i, 0, engine_.time().realtime + h, engine_.time().frameCount});
+    const std::uint64_t shownIn = engine_.time().frameCount + (now ? 0 : 1);
+    scriptedReleases_.push_back({i, 0, engine_.time().realtime + h, shownIn});
     return true;
 }
 
@@ -430,7 +438,8 @@ bool InputSystem::pressScriptedKey(int code, float hold) {
         return false;
     Source& s = keySources_[static_cast<std::size_t>(code)];
     s.press();
-    if (latchedFrame_ == engine_.time().frameCount) {
+    const bool now = latchedThisFrame();
+    if (now) {
         Latch& l = keyLatch_[static_cast<std::size_t>(code)];
         l.pressed = true;
         l.held = true;
@@ -444,7 +453,8 @@ bool InputSystem::pressScriptedKey(int code, float hold) {
             }
     }
     const float h = std::isfinite(hold) ? std::max(0.0f, hold) : 0.0f;
-    scriptedReleases_.push_back({-1, code, engine_.time().realtime + h, engine_.time().frameCount});
+    const std::uint64_t shownIn = engine_.time().frameCount + (now ? 0 : 1);
+    scriptedReleases_.push_back({-1, code, engine_.time().realtime + h, shownIn});
     return true;
 }
 

@@ -49,6 +49,7 @@ public:
     explicit InputSystem(Engine& engine);
     int order() const override { return -100; }
     void beginFrame() override;
+    void endOfFrame() override;
 
     // Replaces the axes and buttons with an "input" settings section (JSON text); entries
     // that do not parse are logged with their place and skipped. False when nothing usable.
@@ -154,6 +155,8 @@ private:
     bool mouseKnown_ = false;
     std::vector<ScriptedRelease> scriptedReleases_;
     std::uint64_t latchedFrame_ = ~0ull;
+    bool inFrame_ = false; // between beginFrame and the end of the same frame
+    bool latchedThisFrame() const;
     mutable std::vector<std::string> warned_;
 };
 

@@ -65,18 +65,22 @@ TEST(Input, HeldKeysStayHeldWithoutBeingPressedAgainAndRepeatsAreIgnored) {
     EXPECT_TRUE(in.getKeyUp(keys::E));
 }
 
-TEST(Input, ScriptedPressesShowInTheirFrameAndReleaseInTheNextOrAfterTheirHold) {
+TEST(Input, ScriptedPressesBetweenFramesShowInTheNextFrameAndReleaseAfterItOrTheirHold) {
     TestWorld w(0.1f);
     InputSystem& in = w->subsystem<InputSystem>();
     w.step();
+    // Made between two frames, as code outside the frame loop does: the game sees the press
+    // in the next frame, not in the one that has already ended.
     in.pressScriptedButton("Jump", 0);
+    w.step();
     EXPECT_TRUE(in.getButtonDown("Jump"));
     w.step();
     EXPECT_EQ(jump(in), (Frame{false, false, true}));
 
-    in.pressScriptedKey(keys::E, 0.35f);
+    in.pressScriptedKey(keys::E, 0.35f); // held 0.35 s from the press
+    w.step();
     EXPECT_TRUE(in.getKeyDown(keys::E));
-    w.step(3);
+    w.step(2);
     EXPECT_TRUE(in.getKey(keys::E));
     w.step();
     EXPECT_TRUE(in.getKeyUp(keys::E));
