@@ -1,6 +1,7 @@
 #include "engine/loaders/loaders.h"
 
 #include "engine/anim/animator_controller.h"
+#include "engine/loaders/timeline_animation.h"
 #include "engine/audio/sound_recipe.h"
 #include "engine/scene/assets.h"
 #include "engine/timeline/timeline_loader.h"
@@ -23,6 +24,8 @@ void registerEngineAssetLoaders() {
     setGraphAssetLoader([](std::type_index type, const std::string& name, std::string& error) {
         return Assets::of(Engine::current()).load(type, name, error);
     });
+    // Cut-scenes' animation tracks pose characters from their own graphs' clips.
+    TimelineSystem::setDefaultAnimationDriver([] { return std::make_shared<AnimatorTimelineDriver>(); });
 }
 
 [[maybe_unused]] static const bool registered = (registerEngineAssetLoaders(), true);

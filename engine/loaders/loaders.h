@@ -1,5 +1,6 @@
-// Where the scene module's shared assets meet the modules that own asset kinds: animation
-// graphs, sound recipes and timelines are loaded by their own modules' readers.
+// Where the engine's modules meet: the scene module's shared assets are loaded by the modules
+// that own their kinds (animation graphs, sound recipes, timelines), and cut-scenes' animation
+// tracks pose characters through their animators.
 #pragma once
 
 namespace engine {

@@ -6,7 +6,21 @@
 
 namespace engine {
 
-TimelineSystem::TimelineSystem(Engine& engine) : engine_(engine) {}
+namespace {
+std::function<std::shared_ptr<TimelineAnimationDriver>()>& defaultDriver() {
+    static std::function<std::shared_ptr<TimelineAnimationDriver>()> make;
+    return make;
+}
+} // namespace
+
+void TimelineSystem::setDefaultAnimationDriver(std::function<std::shared_ptr<TimelineAnimationDriver>()> make) {
+    defaultDriver() = std::move(make);
+}
+
+TimelineSystem::TimelineSystem(Engine& engine) : engine_(engine) {
+    if (defaultDriver())
+        driver_ = defaultDriver()();
+}
 
 void TimelineSystem::add(TimelinePlayer& p) {
     for (const auto& r : players_)

@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -42,6 +43,9 @@ public:
     void remove(TimelinePlayer& p);
 
     void setAnimationDriver(std::shared_ptr<TimelineAnimationDriver> driver) { driver_ = std::move(driver); }
+    // Makes the driver every new timeline system starts with (the module that owns animation
+    // registers it at start-up).
+    static void setDefaultAnimationDriver(std::function<std::shared_ptr<TimelineAnimationDriver>()> make);
     TimelineAnimationDriver* animationDriver() const { return driver_.get(); }
 
 private:
