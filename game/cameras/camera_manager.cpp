@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/reflect/reflect.h"
 #include "game/framework/game_manager.h"
+#include "game/player/character_controller.h"
 #include "game/player/controller_input_manager.h"
 #include "game/player/qv_methods.h"
 
@@ -148,8 +149,11 @@ Routine CameraTargetSetPlayer::waitForPlayer() {
     VirtualCamera* vcam = gameObject().getComponent<VirtualCamera>();
     if (!player || !vcam)
         co_return;
-    // The player's model carries the motor's animator: the follow and look-at target.
+    // The follow and look-at target is the player's model, the motor's animated character.
     Transform* model = &player->transform();
+    if (auto* motor = player->gameObject().getComponent<Qv::CharacterController>())
+        if (Animator* character = motor->m_Character.get())
+            model = &character->transform();
     if (SetFollow)
         vcam->follow = model;
     if (SetLookAt)
