@@ -43,7 +43,7 @@ CityFixture buildCity(Engine& e, int blocksAcross) {
             if (gx == 0)
                 continue; // the player's street
             const float x = static_cast<float>(gx) * 16.0f, z = static_cast<float>(gz) * 16.0f;
-            const int n = (gx * 7 + gz * 13 + 100) % 5;
+            const int n = ((gx * 7 + gz * 13) % 5 + 5) % 5;
             const float h = 8.0f + static_cast<float>(n) * 4.0f;
             shape(e, "Pavement", ShapeKind::Box, {x, 0.075f, z}, {12.0f, 0.15f, 12.0f},
                   Color(0.55f, 0.55f, 0.53f, 1.0f));
