@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/reflect/reflect.h"
 #include "game/framework/game_manager.h"
+#include "game/framework/instance.h"
 #include "game/player/character_controller.h"
 #include "game/player/controller_input_manager.h"
 #include "game/player/qv_methods.h"
@@ -20,12 +21,7 @@ using namespace engine;
 Ref<CameraManager> CameraManager::s_instance;
 
 CameraManager* CameraManager::Instance() {
-    if (CameraManager* c = s_instance.get())
-        return c;
-    if (!Engine::hasCurrent())
-        return nullptr;
-    s_instance = Engine::current().findObjectOfType<CameraManager>();
-    return s_instance.get();
+    return registeredOrFound(s_instance);
 }
 
 void CameraManager::awake() {
@@ -46,8 +42,12 @@ void CameraManager::onDestroy() {
         s_instance = nullptr;
 }
 
-void CameraManager::onEnable() { AddUpdate(); }
-void CameraManager::onDisable() { RemoveUpdate(); }
+void CameraManager::onEnable() {
+    AddUpdate();
+}
+void CameraManager::onDisable() {
+    RemoveUpdate();
+}
 
 // The rig is the one component ticked from the physics list.
 void CameraManager::AddUpdate() {
@@ -139,7 +139,9 @@ void CameraManager::CameraResetBack() {
 void CameraManager::CameraRotateTo(float) {}
 void CameraManager::CameraReset() {}
 
-void CameraTargetSetPlayer::onEnable() { startRoutine(waitForPlayer()); }
+void CameraTargetSetPlayer::onEnable() {
+    startRoutine(waitForPlayer());
+}
 
 Routine CameraTargetSetPlayer::waitForPlayer() {
     while (!GameManager::Instance())

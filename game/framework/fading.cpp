@@ -7,6 +7,7 @@
 #include "engine/ui/fade_group.h"
 #include "game/framework/activity.h"
 #include "game/framework/game_manager.h"
+#include "game/framework/instance.h"
 
 namespace game {
 
@@ -15,12 +16,7 @@ using namespace engine;
 Ref<Fading> Fading::s_instance;
 
 Fading* Fading::Instance() {
-    if (Fading* f = s_instance.get())
-        return f;
-    if (!Engine::hasCurrent())
-        return nullptr;
-    s_instance = Engine::current().findObjectOfType<Fading>();
-    return s_instance.get();
+    return registeredOrFound(s_instance);
 }
 
 void Fading::awake() {
@@ -46,7 +42,9 @@ void Fading::Init() {
         DoFading(FadingMode::FadeOut, 1.0f, 1.0f);
 }
 
-void Fading::DoFadingDo() { DoFading(FadingMode::FadeOut, 1.0f, 1.0f); }
+void Fading::DoFadingDo() {
+    DoFading(FadingMode::FadeOut, 1.0f, 1.0f);
+}
 
 void Fading::DoFading(FadingMode Mode, float Speed, float wait) {
     running_.stop();
@@ -86,12 +84,7 @@ CallbackList EnvironmentSceneLoadManager::initi;
 Ref<EnvironmentSceneLoadManager> EnvironmentSceneLoadManager::s_instance;
 
 EnvironmentSceneLoadManager* EnvironmentSceneLoadManager::Instance() {
-    if (auto* e = s_instance.get())
-        return e;
-    if (!Engine::hasCurrent())
-        return nullptr;
-    s_instance = Engine::current().findObjectOfType<EnvironmentSceneLoadManager>();
-    return s_instance.get();
+    return registeredOrFound(s_instance);
 }
 
 void EnvironmentSceneLoadManager::awake() {
@@ -104,14 +97,18 @@ void EnvironmentSceneLoadManager::onDestroy() {
         s_instance = nullptr;
 }
 
-void EnvironmentSceneLoadManager::start() { Init(); }
+void EnvironmentSceneLoadManager::start() {
+    Init();
+}
 
 void EnvironmentSceneLoadManager::Init() {
     activityManager = ActivityManager::Instance();
     startRoutine(loadRoutine("Controller"));
 }
 
-void EnvironmentSceneLoadManager::LoadScene(std::string str) { startRoutine(loadRoutine(std::move(str))); }
+void EnvironmentSceneLoadManager::LoadScene(std::string str) {
+    startRoutine(loadRoutine(std::move(str)));
+}
 
 void EnvironmentSceneLoadManager::InitActivities() {
     if (ActivityManager* am = activityManager.get())

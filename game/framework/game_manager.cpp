@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/reflect/reflect.h"
 #include "engine/traffic/traffic_spawner.h"
+#include "game/framework/instance.h"
 #include "game/player/controller_input_manager.h"
 #include "game/player/qv_methods.h"
 #include "game/services/ads.h"
@@ -19,12 +20,7 @@ using namespace engine;
 Ref<GameManager> GameManager::s_instance;
 
 GameManager* GameManager::Instance() {
-    if (GameManager* g = s_instance.get())
-        return g;
-    if (!Engine::hasCurrent())
-        return nullptr;
-    s_instance = Engine::current().findObjectOfType<GameManager>();
-    return s_instance.get();
+    return registeredOrFound(s_instance);
 }
 
 void GameManager::awake() {
@@ -48,7 +44,8 @@ void GameManager::InitAllBehavior() {
     if (Animator* p = Player.get())
         Controller = p->gameObject().getComponent<ControllerInputManager>();
     if (!Controller)
-        Log::error("GameManager: the Player has no ControllerInputManager; player control cannot be switched");
+        Log::error(
+            "GameManager: the Player has no ControllerInputManager; player control cannot be switched");
     if (!m_InitAllBehavior.empty())
         m_InitAllBehavior.invoke();
 }
@@ -73,11 +70,17 @@ Transform* GameManager::playerTransform() const {
     return p ? &p->transform() : nullptr;
 }
 
-void GameManager::SetPlayerPosition(Transform* t) { Qv::QvMethods::Align(playerTransform(), t); }
+void GameManager::SetPlayerPosition(Transform* t) {
+    Qv::QvMethods::Align(playerTransform(), t);
+}
 
-void GameManager::TimeScale(float time) { Time::setTimeScale(time); }
+void GameManager::TimeScale(float time) {
+    Time::setTimeScale(time);
+}
 
-void GameManager::Ads() { game::Ads::instance().showInterstitial(); }
+void GameManager::Ads() {
+    game::Ads::instance().showInterstitial();
+}
 
 void GameManager::GoogleAnalytic(std::string str) {
     Analytics::instance().screenView(str);

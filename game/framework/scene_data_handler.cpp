@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/reflect/reflect.h"
+#include "game/framework/instance.h"
 
 namespace game {
 
@@ -11,12 +12,7 @@ using namespace engine;
 Ref<SceneDataHandler> SceneDataHandler::s_instance;
 
 SceneDataHandler* SceneDataHandler::Instance() {
-    if (SceneDataHandler* h = s_instance.get())
-        return h;
-    if (!Engine::hasCurrent())
-        return nullptr;
-    s_instance = Engine::current().findObjectOfType<SceneDataHandler>();
-    return s_instance.get();
+    return registeredOrFound(s_instance);
 }
 
 void SceneDataHandler::awake() {
@@ -36,8 +32,8 @@ void SceneDataHandler::onDestroy() {
 std::optional<std::string> SceneDataHandler::sceneFor(int activity, const std::string& caller) const {
     if (activity < 0 || activity >= static_cast<int>(scenesData.size()) ||
         scenesData[static_cast<std::size_t>(activity)].SceneName.empty()) {
-        Log::error(caller + ": the activity scene table has no scene for activity " + std::to_string(activity) +
-                   "; nothing is loaded");
+        Log::error(caller + ": the activity scene table has no scene for activity " +
+                   std::to_string(activity) + "; nothing is loaded");
         return std::nullopt;
     }
     return scenesData[static_cast<std::size_t>(activity)].SceneName;

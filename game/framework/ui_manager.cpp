@@ -13,6 +13,7 @@
 #include "engine/ui/graphic.h"
 #include "game/framework/activity.h"
 #include "game/framework/game_manager.h"
+#include "game/framework/instance.h"
 #include "game/framework/scene_data_handler.h"
 #include "game/player/controller_input_manager.h"
 #include "game/services/ads.h"
@@ -28,12 +29,7 @@ using namespace engine;
 Ref<UIManager> UIManager::s_instance;
 
 UIManager* UIManager::Instance() {
-    if (UIManager* u = s_instance.get())
-        return u;
-    if (!Engine::hasCurrent())
-        return nullptr;
-    s_instance = Engine::current().findObjectOfType<UIManager>();
-    return s_instance.get();
+    return registeredOrFound(s_instance);
 }
 
 void UIManager::awake() {
@@ -41,7 +37,8 @@ void UIManager::awake() {
         s_instance = this;
     if (InitFromGameManager)
         if (GameManager* gm = GameManager::Instance())
-            gm->m_InitAllBehavior = gm->m_InitAllBehavior + engine::CallbackList::entry(this, &UIManager::Init);
+            gm->m_InitAllBehavior =
+                gm->m_InitAllBehavior + engine::CallbackList::entry(this, &UIManager::Init);
 }
 
 void UIManager::start() {
@@ -55,8 +52,12 @@ void UIManager::onDestroy() {
         s_instance = nullptr;
 }
 
-void UIManager::onEnable() { AddUpdate(); }
-void UIManager::onDisable() { RemoveUpdate(); }
+void UIManager::onEnable() {
+    AddUpdate();
+}
+void UIManager::onDisable() {
+    RemoveUpdate();
+}
 
 void UIManager::AddUpdate() {
     if (GameManager* gm = GameManager::Instance())
@@ -129,7 +130,9 @@ void UIManager::Skip() {
         am->CurrentActivityComplete();
 }
 
-void UIManager::RateUs() { game::Ads::instance().openStorePage(); }
+void UIManager::RateUs() {
+    game::Ads::instance().openStorePage();
+}
 
 void UIManager::loadActivity(int activity) {
     if (auto scene = SceneDataHandler::lookup(activity, "UIManager"))
@@ -158,16 +161,30 @@ void UIManager::random() {
     loadActivity(n);
 }
 
-void UIManager::MainMenu() { startRoutine(loadRoutine("MainMenu")); }
+void UIManager::MainMenu() {
+    startRoutine(loadRoutine("MainMenu"));
+}
 
-void UIManager::LoadScene(std::string str) { startRoutine(loadRoutine(std::move(str))); }
+void UIManager::LoadScene(std::string str) {
+    startRoutine(loadRoutine(std::move(str)));
+}
 
-float loadingBarValue(float loadProgress) { return clamp01(loadProgress / 0.9f); }
+float loadingBarValue(float loadProgress) {
+    return clamp01(loadProgress / 0.9f);
+}
 
 std::string loadingBarLabel(float barValue) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.0f%%", static_cast<double>(barValue * 100.0f));
     return buf;
+}
+
+void showLoadingBar(Slider* bar, Text* label, float loadProgress) {
+    const float v = loadingBarValue(loadProgress);
+    if (bar)
+        bar->setValue(v);
+    if (label)
+        label->text = loadingBarLabel(v);
 }
 
 Routine UIManager::loadRoutine(std::string scene) {
@@ -180,11 +197,7 @@ Routine UIManager::loadRoutine(std::string scene) {
     if (!operation)
         co_return;
     while (!operation->isDone() && !operation->failed()) {
-        const float v = loadingBarValue(operation->progress());
-        if (Slider* s = LoadingSlider.get())
-            s->setValue(v);
-        if (Text* t = LoadingText.get())
-            t->text = loadingBarLabel(v);
+        showLoadingBar(LoadingSlider.get(), LoadingText.get(), operation->progress());
         co_await nextFrame();
     }
 }

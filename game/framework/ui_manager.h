@@ -86,5 +86,7 @@ private:
 // as a whole percentage followed by "%".
 float loadingBarValue(float loadProgress);
 std::string loadingBarLabel(float barValue);
+// Shows a load's progress on a loading bar and its label (either may be missing).
+void showLoadingBar(engine::Slider* bar, engine::Text* label, float loadProgress);
 
 } // namespace game

@@ -47,11 +47,7 @@ Routine Loading::LoadScene(std::string scene) {
     if (!operation)
         co_return;
     while (!operation->isDone() && !operation->failed()) {
-        const float p = loadingBarValue(operation->progress());
-        if (Slider* s = loadingSlider.get())
-            s->setValue(p);
-        if (Text* t = loadingText.get())
-            t->text = loadingBarLabel(p);
+        showLoadingBar(loadingSlider.get(), loadingText.get(), operation->progress());
         co_await nextFrame();
     }
 }
@@ -144,6 +140,16 @@ static void setInteractable(const Ref<Button>& b, bool value) {
         button->interactable = value;
 }
 
+// Hides the button the browser showed and shows the one of startLevel; a locked level can be
+// seen but not played.
+void LevelSelection::browseFrom(int previous) {
+    showButton(previous, false);
+    showButton(startLevel, true);
+    if (startLevel >= 0 && startLevel < static_cast<int>(levelButttons.size()))
+        if (Button* shown = levelButttons[static_cast<std::size_t>(startLevel)].get())
+            setInteractable(SelectBtn, shown->interactable);
+}
+
 void LevelSelection::LeftArrow() {
     --startLevel;
     if (startLevel > 0) {
@@ -152,13 +158,8 @@ void LevelSelection::LeftArrow() {
     } else {
         setInteractable(leftArrow, false);
     }
-    if (startLevel >= 0) {
-        showButton(startLevel + 1, false);
-        showButton(startLevel, true);
-        if (startLevel < static_cast<int>(levelButttons.size()))
-            if (Button* shown = levelButttons[static_cast<std::size_t>(startLevel)].get())
-                setInteractable(SelectBtn, shown->interactable);
-    }
+    if (startLevel >= 0)
+        browseFrom(startLevel + 1);
 }
 
 void LevelSelection::RightArrow() {
@@ -170,24 +171,24 @@ void LevelSelection::RightArrow() {
     } else {
         setInteractable(rightArrow, false);
     }
-    if (startLevel <= last) {
-        showButton(startLevel - 1, false);
-        showButton(startLevel, true);
-        if (startLevel >= 0)
-            if (Button* shown = levelButttons[static_cast<std::size_t>(startLevel)].get())
-                setInteractable(SelectBtn, shown->interactable);
-    }
+    if (startLevel <= last)
+        browseFrom(startLevel - 1);
 }
 
-void LevelSelection::NextChapter() {
-    ++ChapterCount;
-    setInteractable(leftArrow, true);
+// Hides every page, then shows page ChapterCount.
+void LevelSelection::showChapter() {
     for (auto& c : Chapters)
         if (GameObject* page = c.get())
             page->setActive(false);
     if (ChapterCount >= 0 && ChapterCount < static_cast<int>(Chapters.size()))
         if (GameObject* page = Chapters[static_cast<std::size_t>(ChapterCount)].get())
             page->setActive(true);
+}
+
+void LevelSelection::NextChapter() {
+    ++ChapterCount;
+    setInteractable(leftArrow, true);
+    showChapter();
     if (ChapterCount >= static_cast<int>(Chapters.size()) - 1)
         setInteractable(rightArrow, false);
 }
@@ -195,12 +196,7 @@ void LevelSelection::NextChapter() {
 void LevelSelection::PreviousChapter() {
     --ChapterCount;
     setInteractable(rightArrow, true);
-    for (auto& c : Chapters)
-        if (GameObject* page = c.get())
-            page->setActive(false);
-    if (ChapterCount >= 0 && ChapterCount < static_cast<int>(Chapters.size()))
-        if (GameObject* page = Chapters[static_cast<std::size_t>(ChapterCount)].get())
-            page->setActive(true);
+    showChapter();
     if (ChapterCount <= 0)
         setInteractable(leftArrow, false);
 }

@@ -97,6 +97,8 @@ public:
 private:
     void playLevel(int level);
     void showButton(int index, bool shown);
+    void showChapter();
+    void browseFrom(int previous);
     engine::Routine restartLater();
 };
 
