@@ -136,7 +136,7 @@ void CameraBrain::step(float deltaTime) {
     if (Camera* cam = outputCamera())
         cam->fieldOfView = out.fieldOfView;
     if (activated)
-        cameraActivated.Invoke();
+        cameraActivated.invoke();
 }
 
 void CameraBrain::onEnable() {

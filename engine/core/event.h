@@ -1,5 +1,5 @@
 // Authored events: calls configured in scene files (bound when the scene loads) followed by
-// listeners added in code. RemoveAllListeners removes only the code listeners.
+// listeners added in code. removeAllListeners removes only the code listeners.
 #pragma once
 
 #include "engine/core/object.h"
@@ -33,23 +33,23 @@ public:
     const EventCallInfo& persistentCallInfo(std::size_t i) const { return persistent_[i].info; }
 
     // Code listeners.
-    std::uint64_t AddListener(Fn fn) {
+    std::uint64_t addListener(Fn fn) {
         listeners_.push_back({++nextId_, std::move(fn)});
         return nextId_;
     }
-    void RemoveListener(std::uint64_t id) {
+    void removeListener(std::uint64_t id) {
         for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
             if (it->first == id) {
                 listeners_.erase(it);
                 return;
             }
     }
-    void RemoveAllListeners() { listeners_.clear(); }
+    void removeAllListeners() { listeners_.clear(); }
     std::size_t listenerCount() const { return listeners_.size(); }
 
     // Configured calls first, then listeners, each on a copy of the lists, so a callee that
     // changes the event affects the next invocation only.
-    void Invoke(Args... args) const {
+    void invoke(Args... args) const {
         const auto calls = persistent_;
         for (const auto& c : calls) {
             if (c.target.wasSet() && !c.target)

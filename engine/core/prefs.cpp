@@ -143,15 +143,15 @@ std::optional<PrefStore::Value> PrefStore::get(const std::string& key) const {
 }
 
 PrefStore& Prefs::store() { return Engine::current().prefs(); }
-int Prefs::GetInt(const std::string& k, int f) { return store().getInt(k, f); }
-float Prefs::GetFloat(const std::string& k, float f) { return store().getFloat(k, f); }
-std::string Prefs::GetString(const std::string& k, const std::string& f) { return store().getString(k, f); }
-void Prefs::SetInt(const std::string& k, int v) { store().setInt(k, v); }
-void Prefs::SetFloat(const std::string& k, float v) { store().setFloat(k, v); }
-void Prefs::SetString(const std::string& k, const std::string& v) { store().setString(k, v); }
-bool Prefs::HasKey(const std::string& k) { return store().hasKey(k); }
-void Prefs::DeleteKey(const std::string& k) { store().deleteKey(k); }
-void Prefs::DeleteAll() { store().deleteAll(); }
-void Prefs::Save() { store().save(); }
+int Prefs::getInt(const std::string& k, int f) { return store().getInt(k, f); }
+float Prefs::getFloat(const std::string& k, float f) { return store().getFloat(k, f); }
+std::string Prefs::getString(const std::string& k, const std::string& f) { return store().getString(k, f); }
+void Prefs::setInt(const std::string& k, int v) { store().setInt(k, v); }
+void Prefs::setFloat(const std::string& k, float v) { store().setFloat(k, v); }
+void Prefs::setString(const std::string& k, const std::string& v) { store().setString(k, v); }
+bool Prefs::hasKey(const std::string& k) { return store().hasKey(k); }
+void Prefs::deleteKey(const std::string& k) { store().deleteKey(k); }
+void Prefs::deleteAll() { store().deleteAll(); }
+void Prefs::save() { store().save(); }
 
 } // namespace engine

@@ -45,16 +45,16 @@ private:
 // Static access to the running engine's store, as game code uses it.
 class Prefs {
 public:
-    static int GetInt(const std::string& key, int fallback = 0);
-    static float GetFloat(const std::string& key, float fallback = 0.0f);
-    static std::string GetString(const std::string& key, const std::string& fallback = {});
-    static void SetInt(const std::string& key, int value);
-    static void SetFloat(const std::string& key, float value);
-    static void SetString(const std::string& key, const std::string& value);
-    static bool HasKey(const std::string& key);
-    static void DeleteKey(const std::string& key);
-    static void DeleteAll();
-    static void Save();
+    static int getInt(const std::string& key, int fallback = 0);
+    static float getFloat(const std::string& key, float fallback = 0.0f);
+    static std::string getString(const std::string& key, const std::string& fallback = {});
+    static void setInt(const std::string& key, int value);
+    static void setFloat(const std::string& key, float value);
+    static void setString(const std::string& key, const std::string& value);
+    static bool hasKey(const std::string& key);
+    static void deleteKey(const std::string& key);
+    static void deleteAll();
+    static void save();
     static PrefStore& store();
 };
 

@@ -512,28 +512,28 @@ bool InputSystem::getKeyUp(int code) const {
 InputSystem& Input::system() {
     return Engine::current().subsystem<InputSystem>();
 }
-float Input::GetAxisRaw(std::string_view axis) {
+float Input::getAxisRaw(std::string_view axis) {
     return system().getAxisRaw(axis);
 }
-float Input::GetAxis(std::string_view axis) {
+float Input::getAxis(std::string_view axis) {
     return system().getAxis(axis);
 }
-bool Input::GetButton(std::string_view button) {
+bool Input::getButton(std::string_view button) {
     return system().getButton(button);
 }
-bool Input::GetButtonDown(std::string_view button) {
+bool Input::getButtonDown(std::string_view button) {
     return system().getButtonDown(button);
 }
-bool Input::GetButtonUp(std::string_view button) {
+bool Input::getButtonUp(std::string_view button) {
     return system().getButtonUp(button);
 }
-bool Input::GetKey(int code) {
+bool Input::getKey(int code) {
     return system().getKey(code);
 }
-bool Input::GetKeyDown(int code) {
+bool Input::getKeyDown(int code) {
     return system().getKeyDown(code);
 }
-bool Input::GetKeyUp(int code) {
+bool Input::getKeyUp(int code) {
     return system().getKeyUp(code);
 }
 Vec2 Input::mousePosition() {

@@ -163,14 +163,14 @@ private:
 // The running engine's input, as game code reads it.
 class Input {
 public:
-    static float GetAxisRaw(std::string_view axis);
-    static float GetAxis(std::string_view axis);
-    static bool GetButton(std::string_view button);
-    static bool GetButtonDown(std::string_view button);
-    static bool GetButtonUp(std::string_view button);
-    static bool GetKey(int code);
-    static bool GetKeyDown(int code);
-    static bool GetKeyUp(int code);
+    static float getAxisRaw(std::string_view axis);
+    static float getAxis(std::string_view axis);
+    static bool getButton(std::string_view button);
+    static bool getButtonDown(std::string_view button);
+    static bool getButtonUp(std::string_view button);
+    static bool getKey(int code);
+    static bool getKeyDown(int code);
+    static bool getKeyUp(int code);
     static Vec2 mousePosition();
     static InputSystem& system();
 };

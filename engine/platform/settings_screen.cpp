@@ -112,41 +112,41 @@ void SettingsScreen::onEnable() {
     unbind();
     if (Slider* m = musicSlider.get()) {
         boundMusic_ = m;
-        musicListener_ = m->onValueChanged.AddListener(
+        musicListener_ = m->onValueChanged.addListener(
             [this](float v) { edit([](PlayerSettings& s, float x) { s.musicVolume = x; }, v); });
     }
     if (Slider* m = soundSlider.get()) {
         boundSound_ = m;
-        soundListener_ = m->onValueChanged.AddListener(
+        soundListener_ = m->onValueChanged.addListener(
             [this](float v) { edit([](PlayerSettings& s, float x) { s.soundVolume = x; }, v); });
     }
     if (Slider* m = sensitivitySlider.get()) {
         boundSensitivity_ = m;
-        sensitivityListener_ = m->onValueChanged.AddListener(
+        sensitivityListener_ = m->onValueChanged.addListener(
             [this](float v) { edit([](PlayerSettings& s, float x) { s.lookSensitivity = x; }, v); });
     }
     if (Button* b = fullscreenButton.get()) {
         boundFullscreen_ = b;
-        fullscreenListener_ = b->onClick.AddListener([this] { ToggleFullscreen(); });
+        fullscreenListener_ = b->onClick.addListener([this] { ToggleFullscreen(); });
     }
     if (Button* b = touchControlsButton.get()) {
         boundTouch_ = b;
-        touchListener_ = b->onClick.AddListener([this] { CycleTouchControls(); });
+        touchListener_ = b->onClick.addListener([this] { CycleTouchControls(); });
     }
     Refresh();
 }
 
 void SettingsScreen::unbind() {
     if (Slider* m = boundMusic_.get())
-        m->onValueChanged.RemoveListener(musicListener_);
+        m->onValueChanged.removeListener(musicListener_);
     if (Slider* m = boundSound_.get())
-        m->onValueChanged.RemoveListener(soundListener_);
+        m->onValueChanged.removeListener(soundListener_);
     if (Slider* m = boundSensitivity_.get())
-        m->onValueChanged.RemoveListener(sensitivityListener_);
+        m->onValueChanged.removeListener(sensitivityListener_);
     if (Button* b = boundFullscreen_.get())
-        b->onClick.RemoveListener(fullscreenListener_);
+        b->onClick.removeListener(fullscreenListener_);
     if (Button* b = boundTouch_.get())
-        b->onClick.RemoveListener(touchListener_);
+        b->onClick.removeListener(touchListener_);
     boundMusic_ = boundSound_ = boundSensitivity_ = nullptr;
     boundFullscreen_ = boundTouch_ = nullptr;
 }

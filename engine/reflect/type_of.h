@@ -163,16 +163,16 @@ TypeInfo build() {
             t.eventAdd = [](void* ev, EventCallInfo info, Ref<Object> target, std::function<void(const void*)> fn) {
                 static_cast<T*>(ev)->addPersistentCall(std::move(info), target, [fn] { fn(nullptr); });
             };
-            t.eventInvoke = [](void* ev, const void*) { static_cast<T*>(ev)->Invoke(); };
+            t.eventInvoke = [](void* ev, const void*) { static_cast<T*>(ev)->invoke(); };
         } else {
             t.eventArg = &typeOf<A>;
             t.eventAdd = [](void* ev, EventCallInfo info, Ref<Object> target, std::function<void(const void*)> fn) {
                 static_cast<T*>(ev)->addPersistentCall(std::move(info), target, [fn](A a) { fn(&a); });
             };
-            t.eventInvoke = [](void* ev, const void* a) { static_cast<T*>(ev)->Invoke(*static_cast<const A*>(a)); };
+            t.eventInvoke = [](void* ev, const void* a) { static_cast<T*>(ev)->invoke(*static_cast<const A*>(a)); };
         }
         t.eventClear = [](void* ev) { static_cast<T*>(ev)->clearPersistentCalls(); };
-        t.eventClearListeners = [](void* ev) { static_cast<T*>(ev)->RemoveAllListeners(); };
+        t.eventClearListeners = [](void* ev) { static_cast<T*>(ev)->removeAllListeners(); };
         t.eventCallCount = [](const void* ev) { return static_cast<const T*>(ev)->persistentCallCount(); };
         t.eventCallInfo = [](const void* ev, std::size_t i) -> const EventCallInfo& {
             return static_cast<const T*>(ev)->persistentCallInfo(i);

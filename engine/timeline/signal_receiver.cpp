@@ -12,9 +12,9 @@ void SignalReceiver::receive(const std::string& signal) {
     for (std::size_t i = 0; i < n && i < reactions.size(); ++i)
         if (reactions[i].signal == signal) {
             const Event reaction = reactions[i].reaction;
-            reaction.Invoke();
+            reaction.invoke();
         }
-    received.Invoke(signal);
+    received.invoke(signal);
 }
 
 Event& SignalReceiver::reactionFor(const std::string& signal) {

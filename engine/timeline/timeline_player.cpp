@@ -107,14 +107,14 @@ void TimelinePlayer::play() {
         finishStop();
         return;
     }
-    played.Invoke();
+    played.invoke();
 }
 
 void TimelinePlayer::pause() {
     if (state_ != TimelineState::Playing)
         return;
     state_ = TimelineState::Paused;
-    paused.Invoke();
+    paused.invoke();
 }
 
 void TimelinePlayer::resume() {
@@ -143,7 +143,7 @@ void TimelinePlayer::finishStop() {
     time_ = 0;
     jumped_ = false;
     if (wasRunning)
-        stopped.Invoke();
+        stopped.invoke();
 }
 
 void TimelinePlayer::setTime(double seconds) {
@@ -250,7 +250,7 @@ void TimelinePlayer::sendSignals(double from, double to, bool includeFrom, bool 
         if (GameObject* target = getGenericBinding(keep->tracks[d.track].name))
             for (SignalReceiver* r : target->getComponents<SignalReceiver>())
                 r->receive(name);
-        signalFired.Invoke(name);
+        signalFired.invoke(name);
     }
 }
 

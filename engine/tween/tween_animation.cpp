@@ -104,7 +104,7 @@ bool TweenAnimation::create() {
     Ref<TweenAnimation> self(this);
     tw.onComplete([self] {
         if (TweenAnimation* a = self.get())
-            a->onComplete.Invoke();
+            a->onComplete.invoke();
     });
     if (!autoPlay)
         tw.pause();

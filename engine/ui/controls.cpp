@@ -15,7 +15,7 @@ bool Selectable::isInteractable() const {
 
 void Button::press() {
     if (isInteractable())
-        onClick.Invoke();
+        onClick.invoke();
 }
 
 void Button::onPointerClick(const PointerEventData&) {
@@ -42,7 +42,7 @@ void Slider::set(float v, bool notify) {
     if (awoken())
         updateVisuals();
     if (notify && now != before)
-        onValueChanged.Invoke(now);
+        onValueChanged.invoke(now);
 }
 
 void Slider::setValue(float v) {

@@ -83,7 +83,7 @@ void Dropper::take(Idrag& element) {
     engine::Ref<Dropper> self = this;
     engine::tween::move(element.transform(), transform().position(), 0.3f).onComplete([self] {
         if (self)
-            self->OnDrop.Invoke();
+            self->OnDrop.invoke();
     });
 }
 

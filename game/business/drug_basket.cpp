@@ -21,7 +21,7 @@ using engine::Prefs;
 using engine::Ref;
 
 int storedBagCapacity() {
-    return Prefs::GetInt("BagCapicity", 20);
+    return Prefs::getInt("BagCapicity", 20);
 }
 
 namespace {
@@ -50,12 +50,12 @@ void DrugItemData::start() {
     OrderGenertor = DrugCustomerOrderGenerator::Instance();
     Ref<DrugItemData> self = this;
     if (LeftBtn)
-        LeftBtn->onClick.AddListener([self] {
+        LeftBtn->onClick.addListener([self] {
             if (self)
                 self->LeftBtnClickDecrement();
         });
     if (RightBtn)
-        RightBtn->onClick.AddListener([self] {
+        RightBtn->onClick.addListener([self] {
             if (self)
                 self->RightBtnClickIncrement();
         });
@@ -152,7 +152,7 @@ void DrugItemsManager::start() {
         return;
     }
     Ref<DrugItemsManager> self = this;
-    BuyBtn->onClick.AddListener([self] {
+    BuyBtn->onClick.addListener([self] {
         if (self)
             self->BuyItems();
     });
@@ -163,7 +163,7 @@ void DrugItemsManager::BuyItems() {
     Items.erase(std::remove_if(Items.begin(), Items.end(), [](const Ref<DrugItemData>& r) { return !r; }),
                 Items.end());
     const std::size_t selected = Items.size();
-    Money = Prefs::GetInt("cash");
+    Money = Prefs::getInt("cash");
     if (selected == 0) {
         Log::info("None Item Selected");
         setShown(NotEnoughPanel, true);
@@ -175,7 +175,7 @@ void DrugItemsManager::BuyItems() {
         if (row->totalCash < Money) {
             setShown(ConfirmPanel, true);
             Money -= row->totalCash;
-            Prefs::SetInt("cash", Money);
+            Prefs::setInt("cash", Money);
             SetCash(Money);
             if (generator)
                 generator->BuySupplies(row);

@@ -41,7 +41,7 @@ void DrugCustomerCollectItem::onTriggerEnter2D(engine::Collider2D& other) {
         .onComplete([self, dragged, row] {
             if (!self)
                 return;
-            self->OnDropItem.Invoke(row);
+            self->OnDropItem.invoke(row);
             if (self->DragItem == dragged)
                 self->DragItem = nullptr;
         });
@@ -69,9 +69,9 @@ void DrugCustomer::StartTask() {
     }
     GivedCount = 0;
     if (CustomerCollector) {
-        CustomerCollector->OnDropItem.RemoveAllListeners();
+        CustomerCollector->OnDropItem.removeAllListeners();
         Ref<DrugCustomer> self = this;
-        CustomerCollector->OnDropItem.AddListener([self](Ref<bagItems> row) {
+        CustomerCollector->OnDropItem.addListener([self](Ref<bagItems> row) {
             if (self)
                 self->Deducting(row.get());
         });
@@ -176,7 +176,7 @@ Routine DrugCustomer::SuccessfullyDone() {
     co_await engine::waitSeconds(2.0f);
     if (Focus)
         Focus->FocusEnd();
-    OnComplete.Invoke();
+    OnComplete.invoke();
     setShown(Panel, false);
     startRoutine(DoneSupplying());
     ClearAllPlayerBagItems();

@@ -51,8 +51,8 @@ void DrugCustomerOrderGenerator::awake() {
     if (!s_instance)
         s_instance = this;
     progress = gameObject().getComponent<ProgessController>();
-    if (!Prefs::HasKey("BagCapicity"))
-        Prefs::SetInt("BagCapicity", 20);
+    if (!Prefs::hasKey("BagCapicity"))
+        Prefs::setInt("BagCapicity", 20);
 }
 
 void DrugCustomerOrderGenerator::onDisable() {
@@ -67,7 +67,7 @@ void DrugCustomerOrderGenerator::StartDrugDealerMode() {
     if (!dataManager)
         Log::error("DrugCustomerOrderGenerator on " + gameObject().path() +
                    ": no DataManager is loaded; the mails and the bag will not be saved");
-    setShown(UI.MobileBtn, Prefs::GetInt("IsFirstTimeDrug") == 1);
+    setShown(UI.MobileBtn, Prefs::getInt("IsFirstTimeDrug") == 1);
     setShown(UI.AddCash, true);
     SendEmailOrLoadEmails();
     if (progress)
@@ -186,11 +186,11 @@ void DrugCustomerOrderGenerator::AddFunctionToBtnEvent(DrugCustomerHandler* cust
     }
     Ref<DrugCustomerOrderGenerator> self = this;
     Ref<DrugCustomerHandler> row = customer;
-    customer->Btn->onClick.AddListener([self] {
+    customer->Btn->onClick.addListener([self] {
         if (self)
             self->OpenCustomerPanel();
     });
-    customer->Btn->onClick.AddListener([self, row] {
+    customer->Btn->onClick.addListener([self, row] {
         if (self && row)
             self->SelectedDrugItem(row.get());
     });
@@ -446,7 +446,7 @@ void DrugCustomerOrderGenerator::UpdateGameMechanics(int index, int amount) {
         // The row may be hidden with the app or locked as the open mail: its bindings run all
         // the same, so the mail reads as delivered when the app is next opened.
         if (row->Btn)
-            row->Btn->onClick.Invoke();
+            row->Btn->onClick.invoke();
         auto& list = *CurrentActiveOrders;
         list.erase(std::remove(list.begin(), list.end(), row), list.end());
     }

@@ -22,7 +22,7 @@ constexpr std::size_t kMaxActiveOrders = 3;
 void DrugCustomerHandler::start() {
     if (Btn) {
         Ref<DrugCustomerHandler> self = this;
-        Btn->onClick.AddListener([self] {
+        Btn->onClick.addListener([self] {
             if (self)
                 self->SendData();
         });

@@ -35,7 +35,7 @@ void DrugDealerToturial::ShowToturial(float waitTime) {
 engine::Routine DrugDealerToturial::IEnumshowToturial(float waitTime) {
     if (Previous)
         Previous->setActive(false);
-    if (Prefs::GetInt("IsFirstTimeDrug") == 1)
+    if (Prefs::getInt("IsFirstTimeDrug") == 1)
         co_return;
     if (Toturials.empty()) {
         logMissing(*this, "Toturials", "the tutorial has no page to show");
@@ -51,14 +51,14 @@ engine::Routine DrugDealerToturial::IEnumshowToturial(float waitTime) {
     setShown(Previous, true);
     ++count;
     if (count >= static_cast<int>(Toturials.size())) {
-        Prefs::SetInt("IsFirstTimeDrug", 1);
+        Prefs::setInt("IsFirstTimeDrug", 1);
         if (DrugCustomerOrderGenerator* generator = DrugCustomerOrderGenerator::Instance())
             setShown(generator->UI.MobileBtn, true);
     }
 }
 
 void DrugDealerMode::awake() {
-    if (Prefs::GetInt("Activity") == 7)
+    if (Prefs::getInt("Activity") == 7)
         gameObject().setActive(false);
 }
 
@@ -72,13 +72,13 @@ void timerScript::update() {
         return;
     TempTime -= engine::Time::deltaTime();
     if (TempTime <= 0.0f) {
-        TimeEndEvent.Invoke();
+        TimeEndEvent.invoke();
         TempTime = timeStart;
     }
 }
 
 void timerScript::stopTimer() {
-    TimeEndEvent.Invoke();
+    TimeEndEvent.invoke();
     TempTime = timeStart;
 }
 

@@ -46,7 +46,7 @@ void DrugSupplier::StartTask() {
         logMissing(*this, "Panel", "the goods cannot be handed over");
     if (ExitButton && !exitBound_) {
         Ref<DrugSupplier> self = this;
-        ExitButton->onClick.AddListener([self] {
+        ExitButton->onClick.addListener([self] {
             if (self)
                 self->ExitBtn();
         });
@@ -108,11 +108,11 @@ Routine DrugSupplier::GetDataFromContainer() {
                          ": the bag row has no UIDrag and cannot be dragged");
         }
         Ref<DrugSupplier> self = this;
-        slotRef->OnDrop.AddListener([self, rowRef, slotRef] {
+        slotRef->OnDrop.addListener([self, rowRef, slotRef] {
             if (self)
                 self->ClosePanel(rowRef.get(), slotRef.get());
         });
-        slotRef->OnDrop.AddListener([self, rowRef] {
+        slotRef->OnDrop.addListener([self, rowRef] {
             if (self && rowRef)
                 self->AddToPlayerOwnedItems(rowRef.get());
         });
@@ -160,7 +160,7 @@ void DrugSupplier::ExitBtn() {
     DrugCustomerOrderGenerator* generator = DrugCustomerOrderGenerator::Instance();
     if (!OrderedItems || OrderedItems->empty()) {
         gameObject().setActive(false);
-        OnComplete.Invoke();
+        OnComplete.invoke();
     } else {
         setShown(Trigger, true);
     }
@@ -176,12 +176,12 @@ void DrugSupplierDataHandler::start() {
         return;
     }
     Ref<DrugSupplierDataHandler> self = this;
-    button->onClick.AddListener([self] {
+    button->onClick.addListener([self] {
         if (self)
             self->SendData();
     });
     if (AutoClick)
-        button->onClick.Invoke();
+        button->onClick.invoke();
 }
 
 void DrugSupplierDataHandler::SendData() {

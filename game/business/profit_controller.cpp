@@ -41,8 +41,8 @@ void ProfitController::awake() {
     if (profitUi.RespectTxt)
         TempResPos = profitUi.RespectTxt->transform().position();
     progress = gameObject().getComponent<ProgessController>();
-    if (!Prefs::HasKey("cash"))
-        Prefs::SetInt("cash", 200);
+    if (!Prefs::hasKey("cash"))
+        Prefs::setInt("cash", 200);
 }
 
 void ProfitController::start() {
@@ -50,7 +50,7 @@ void ProfitController::start() {
 }
 
 void ProfitController::SetCash() {
-    const std::string value = std::to_string(Prefs::GetInt("cash"));
+    const std::string value = std::to_string(Prefs::getInt("cash"));
     for (const Ref<engine::Text>& label : cash) {
         if (!label)
             continue;
@@ -67,7 +67,7 @@ void ProfitController::OnSuccessfulDelivery() {
     // A payout that comes while another one is on screen is paid now and shown after it, so
     // that neither the figures nor the bar steps of the two get mixed up.
     if (animating_) {
-        Prefs::SetInt("cash", Prefs::GetInt("cash") + amount);
+        Prefs::setInt("cash", Prefs::getInt("cash") + amount);
         waiting_.push_back(amount);
         return;
     }
@@ -109,7 +109,7 @@ void ProfitController::SetStatuses() {
     setLabel(profitUi.CashText.get(), std::to_string(shownAmount_));
     setLabel(profitUi.RespectTxt.get(), "25");
     if (!shownPaid_) {
-        Prefs::SetInt("cash", Prefs::GetInt("cash") + shownAmount_);
+        Prefs::setInt("cash", Prefs::getInt("cash") + shownAmount_);
         shownPaid_ = true;
     }
 }
@@ -194,7 +194,7 @@ void ProfitController::FreeCash() {
     // The cash is given whether or not an advert could be shown.
     if (engine::Engine::hasCurrent())
         Ads::instance().showInterstitial();
-    Prefs::SetInt("cash", Prefs::GetInt("cash") + 20);
+    Prefs::setInt("cash", Prefs::getInt("cash") + 20);
     SetCash();
 }
 

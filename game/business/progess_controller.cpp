@@ -34,20 +34,20 @@ void ProgessController::StartProgress() {
     }
     if (ProgressSlider)
         ProgressSlider->gameObject().setActive(true);
-    setLabel(txtSlider.get(), levelText(Prefs::GetInt("DrugLevel")));
+    setLabel(txtSlider.get(), levelText(Prefs::getInt("DrugLevel")));
     if (ProgressSlider)
-        ProgressSlider->setValue(Prefs::GetFloat("SliderProgress"));
+        ProgressSlider->setValue(Prefs::getFloat("SliderProgress"));
     ProgressCheckAfterComeBack();
 }
 
 void ProgessController::ProgressCheckAfterComeBack() {
-    const int reached = Prefs::GetInt("DrugLevel");
+    const int reached = Prefs::getInt("DrugLevel");
     if (reached < 0)
         return;
     for (int level = 0; level <= reached; ++level)
         for (const Progresslevels& entry : progessLevel)
             if (entry.LevelNo == level)
-                entry.OnLevelReached.Invoke();
+                entry.OnLevelReached.invoke();
 }
 
 void ProgessController::UpdateProgress() {
@@ -74,20 +74,20 @@ void ProgessController::OnProgressComplete() {
     if (!ProgressSlider)
         return;
     const float value = ProgressSlider->value();
-    Prefs::SetFloat("SliderProgress", value);
+    Prefs::setFloat("SliderProgress", value);
     if (value < kFullBar)
         return;
-    const int level = Prefs::GetInt("DrugLevel") + 1;
-    Prefs::SetInt("DrugLevel", level);
+    const int level = Prefs::getInt("DrugLevel") + 1;
+    Prefs::setInt("DrugLevel", level);
     setLabel(txtSlider.get(), levelText(level));
     for (const Progresslevels& entry : progessLevel) {
         if (entry.LevelNo != level)
             continue;
-        entry.OnLevelReached.Invoke();
-        entry.OnLevelOneTimeReached.Invoke();
+        entry.OnLevelReached.invoke();
+        entry.OnLevelOneTimeReached.invoke();
     }
-    OnLevelUpgrade.Invoke();
-    Prefs::SetFloat("SliderProgress", 0.0f);
+    OnLevelUpgrade.invoke();
+    Prefs::setFloat("SliderProgress", 0.0f);
     reset_ = engine::tween::value(*ProgressSlider, 0.0f, 1.0f);
 }
 

@@ -33,7 +33,7 @@ void CameraFocus::lowerCamera() {
 }
 
 void CameraFocus::handBack() {
-    On_VirtualCameraFocus_End.Invoke();
+    On_VirtualCameraFocus_End.invoke();
     if (UIManager* ui = UIManager::Instance())
         ui->Focus(!OnControls);
     if (GameManager* gm = GameManager::Instance())
@@ -58,7 +58,7 @@ Routine CameraFocus::FocusNumerator() {
     if (GameManager* gm = GameManager::Instance())
         gm->SetControlls(!OffControls);
     co_await waitSeconds(StartEventDelay);
-    On_VirtualCameraFocus_Start.Invoke();
+    On_VirtualCameraFocus_Start.invoke();
     co_await waitSeconds(FocusTimer);
     setBrainBlend(BlendModeEnd);
     co_await waitSeconds(0.1f);

@@ -90,8 +90,8 @@ void CameraManager::TickUpdate() {
         y = 0.0f;
         return;
     }
-    x = Input::GetAxis("Mouse X");
-    y = Input::GetAxis("Mouse Y");
+    x = Input::getAxis("Mouse X");
+    y = Input::getAxis("Mouse Y");
     Transform* pivot = FollowTarget.get();
     GameManager* gm = gameManager.get();
     Transform* player = gm ? gm->playerTransform() : nullptr;

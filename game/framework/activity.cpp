@@ -33,7 +33,7 @@ void Activity::Init() {
 
 Routine Activity::delayedInit() {
     co_await waitSeconds(OnInitDelayTimer);
-    OnInit.Invoke();
+    OnInit.invoke();
 }
 
 void Activity::OnActivityInit() { startRoutine(delayedInit()); }
@@ -51,14 +51,14 @@ void Activity::ActivityComplete() {
         ui->MissionComplete(Cash);
     if (GameManager* gm = GameManager::Instance())
         gm->GoogleAnalytic(gameObject().name + " Activity Completed");
-    OnComplete.Invoke();
+    OnComplete.invoke();
 }
 
 void Activity::ActivityFailed() {
     if (UIManager* ui = UI.get())
         ui->MissionFailed();
     Time::setTimeScale(0.0f);
-    OnFailed.Invoke();
+    OnFailed.invoke();
 }
 
 void Activity::AiCreator(AICreator create) {
@@ -107,7 +107,7 @@ void ActivityManager::NextActivity() {
             Log::error("ActivityManager on \"" + gameObject().name + "\": activity entry " + std::to_string(i) +
                        " has no activity and is skipped");
     }
-    const int number = Prefs::GetInt("Activity", 0);
+    const int number = Prefs::getInt("Activity", 0);
     for (const ActivityData& entry : Activity) {
         game::Activity* a = entry.m_Activity.get();
         if (!a || entry.LevelIndex != number)
@@ -143,10 +143,10 @@ void ActivityManager::CurrentActivityFailed() {
 }
 
 void ActivityManager::NexActivityUnlock() {
-    const int activity = Prefs::GetInt("Activity", 0);
-    const int unlocked = Prefs::GetInt("UnlockLevel", 0);
+    const int activity = Prefs::getInt("Activity", 0);
+    const int unlocked = Prefs::getInt("UnlockLevel", 0);
     if (activity == unlocked)
-        Prefs::SetInt("UnlockLevel", unlocked + 1);
+        Prefs::setInt("UnlockLevel", unlocked + 1);
 }
 
 KARVOSSA_REFLECT(Activity) {

@@ -67,7 +67,7 @@ Routine Fading::fade(FadingMode mode, float speed, float wait) {
         if (approximately(f->alpha, target)) {
             f->alpha = target;
             f->blocksRaycasts = false;
-            OnFadeEnd.Invoke();
+            OnFadeEnd.invoke();
             co_return;
         }
         f->alpha = moveTowards(f->alpha, target, speed * Time::deltaTime());

@@ -24,7 +24,7 @@ void TriggerEvents::onTriggerEnter(Collider& other) {
     for (const std::string& tag : tags) {
         if (!CheckTags(other, tag))
             continue;
-        OnTriggerEnterEvent.Invoke();
+        OnTriggerEnterEvent.invoke();
         if (ConditionalTriggerEvents* slot = OnEnterConditionalEvents.get())
             slot->OnEvent();
     }
@@ -35,7 +35,7 @@ void TriggerEvents::onTriggerExit(Collider& other) {
     for (const std::string& tag : tags) {
         if (!CheckTags(other, tag))
             continue;
-        OnTriggerExitEvent.Invoke();
+        OnTriggerExitEvent.invoke();
         if (ConditionalTriggerEvents* slot = OnExitConditionalEvents.get())
             slot->OnEvent();
         if (auto* assign = gameObject().getComponent<ButtonEventsAssign>())
@@ -54,35 +54,35 @@ void ButtonEventsAssign::AssignEvents() {
     if (!b)
         return;
     b->gameObject().setActive(true);
-    b->onClick.RemoveAllListeners();
+    b->onClick.removeAllListeners();
     // The shared action button serves one arming at a time: this handler replaces any other.
     Ref<ButtonEventsAssign> self(this);
-    b->onClick.AddListener([self] {
+    b->onClick.addListener([self] {
         if (ButtonEventsAssign* s = self.get())
             s->Events();
     });
 }
 
 void ButtonEventsAssign::Events() {
-    OnButtonClick.Invoke();
+    OnButtonClick.invoke();
     if (ConditionalTriggerEvents* slot = ConditionalEvents.get())
         slot->OnEvent();
     if (engine::Button* b = Button.get()) {
-        b->onClick.RemoveAllListeners();
+        b->onClick.removeAllListeners();
         b->gameObject().setActive(false);
     }
 }
 
 void ButtonInvoker::OnClickInvokeButtton() {
     if (engine::Button* b = Button.get())
-        b->onClick.Invoke();
+        b->onClick.invoke();
 }
 
 void EventTriggersDelay::onEnable() { startRoutine(delayed()); }
 
 Routine EventTriggersDelay::delayed() {
     co_await waitSeconds(EnableDelay);
-    OnEnableDelayed.Invoke();
+    OnEnableDelayed.invoke();
 }
 
 void DelayTriggerEvent::TriggerEvent(float time) { startRoutine(delayed(time)); }
@@ -90,7 +90,7 @@ void DelayTriggerEvent::TriggerEvent(float time) { startRoutine(delayed(time)); 
 Routine DelayTriggerEvent::delayed(float time) {
     if (!TimerText) {
         co_await waitSeconds(time);
-        Events.Invoke();
+        Events.invoke();
         co_return;
     }
     float c = time;
@@ -109,7 +109,7 @@ Routine DelayTriggerEvent::delayed(float time) {
     }
     if (Text* label = TimerText.get())
         label->gameObject().setActive(false);
-    Events.Invoke();
+    Events.invoke();
 }
 
 bool LookAtTrigger::hasEnterEvent() const {
@@ -123,7 +123,7 @@ void LookAtTrigger::onTriggerEnter(Collider& other) {
             continue;
         for (const auto& looker : Looker)
             LookAt(&other.transform(), looker.get());
-        OnTriggerEnterEvent.Invoke();
+        OnTriggerEnterEvent.invoke();
     }
 }
 
@@ -131,7 +131,7 @@ void LookAtTrigger::onTriggerExit(Collider& other) {
     const auto tags = TriggerTags;
     for (const std::string& tag : tags)
         if (CheckTags(other, tag))
-            OnTriggerExitEvent.Invoke();
+            OnTriggerExitEvent.invoke();
 }
 
 void LookAtTrigger::LookAt(Transform* t, Transform* looker) {
@@ -152,7 +152,7 @@ void MakeChildEvent::onTriggerEnter(Collider& other) {
         if (!CheckTags(other, tag))
             continue;
         other.transform().setParent(&transform(), true);
-        OnTriggerEnterEvent.Invoke();
+        OnTriggerEnterEvent.invoke();
     }
 }
 
@@ -162,14 +162,14 @@ void MakeChildEvent::onTriggerExit(Collider& other) {
         if (!CheckTags(other, tag))
             continue;
         other.transform().setParent(nullptr, true);
-        OnTriggerExitEvent.Invoke();
+        OnTriggerExitEvent.invoke();
     }
 }
 
 void AnimationEventTriggers::EventTrigger(std::string str) {
     for (auto& record : AnimationCallBacks) {
         if (record.EventCallBack == str) {
-            record.OnEventCallBack.Invoke();
+            record.OnEventCallBack.invoke();
             return;
         }
     }

@@ -26,16 +26,16 @@ public:
     engine::Event OnStartEvent;
     engine::Event OnDisableEvent;
 
-    void awake() override { OnAwakeEvent.Invoke(); }
-    void onEnable() override { OnEnableEvent.Invoke(); }
-    void start() override { OnStartEvent.Invoke(); }
-    void onDisable() override { OnDisableEvent.Invoke(); }
+    void awake() override { OnAwakeEvent.invoke(); }
+    void onEnable() override { OnEnableEvent.invoke(); }
+    void start() override { OnStartEvent.invoke(); }
+    void onDisable() override { OnDisableEvent.invoke(); }
 };
 
 class ConditionalTriggerEvents : public engine::Behaviour {
 public:
     engine::Event ConditionalEvent;
-    void OnEvent() { ConditionalEvent.Invoke(); }
+    void OnEvent() { ConditionalEvent.invoke(); }
 };
 
 class TriggerEvents : public engine::Behaviour {

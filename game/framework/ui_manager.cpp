@@ -44,7 +44,7 @@ void UIManager::awake() {
 void UIManager::start() {
     if (!InitFromGameManager)
         Init();
-    CurrentActivity = Prefs::GetInt("Activity", 0);
+    CurrentActivity = Prefs::getInt("Activity", 0);
 }
 
 void UIManager::onDestroy() {
@@ -140,24 +140,24 @@ void UIManager::loadActivity(int activity) {
 }
 
 void UIManager::Restart() {
-    Prefs::SetInt("Activity", CurrentActivity);
+    Prefs::setInt("Activity", CurrentActivity);
     loadActivity(CurrentActivity);
 }
 
 void UIManager::Next() {
-    const int stored = Prefs::GetInt("Activity", 0);
+    const int stored = Prefs::getInt("Activity", 0);
     if (stored >= 7) {
         Log::info("Random");
         random();
         return;
     }
-    Prefs::SetInt("Activity", stored + 1);
+    Prefs::setInt("Activity", stored + 1);
     loadActivity(stored + 1);
 }
 
 void UIManager::random() {
     const int n = Random::global().range(0, 6);
-    Prefs::SetInt("Activity", n);
+    Prefs::setInt("Activity", n);
     loadActivity(n);
 }
 

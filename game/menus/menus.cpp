@@ -93,7 +93,7 @@ void ModeSelection::OnClick_Back() { Loading::loadThroughScreen("MainMenu", "Mod
 void ModeSelection::StoryMode() { Loading::loadThroughScreen("LevelSelection", "ModeSelection"); }
 
 void ModeSelection::DrugDealer() {
-    Prefs::SetInt("Activity", 7);
+    Prefs::setInt("Activity", 7);
     Loading::loadThroughScreen("Karvossa", "ModeSelection");
 }
 
@@ -101,7 +101,7 @@ void LevelSelection::onEnable() {
     for (auto& b : levelButttons)
         if (Button* button = b.get())
             button->interactable = false;
-    const int unlocked = Prefs::GetInt("UnlockLevel", 0);
+    const int unlocked = Prefs::getInt("UnlockLevel", 0);
     for (int i = 0; i <= unlocked && i < static_cast<int>(levelButttons.size()); ++i)
         if (Button* button = levelButttons[static_cast<std::size_t>(i)].get())
             button->interactable = true;
@@ -110,8 +110,8 @@ void LevelSelection::onEnable() {
 
 // Stores the level as the activity to play and loads its scene through the loading screen.
 void LevelSelection::playLevel(int level) {
-    Prefs::SetInt("Activity", level);
-    if (auto scene = SceneDataHandler::lookup(Prefs::GetInt("Activity", 0), "LevelSelection"))
+    Prefs::setInt("Activity", level);
+    if (auto scene = SceneDataHandler::lookup(Prefs::getInt("Activity", 0), "LevelSelection"))
         Loading::loadThroughScreen(*scene, "LevelSelection");
 }
 
@@ -211,9 +211,9 @@ void LevelSelection::RestartLevel() { startRoutine(restartLater()); }
 void LevelSelection::RestartThisLevel() { SceneManager::instance().reloadActiveScene(); }
 
 void LevelSelection::UnlockNextLevel() {
-    const int value = Prefs::GetInt("UnlockLevel", 1);
+    const int value = Prefs::getInt("UnlockLevel", 1);
     if (value <= 4)
-        Prefs::SetInt("UnlockLevel", value + 1);
+        Prefs::setInt("UnlockLevel", value + 1);
     SceneManager::instance().reloadActiveScene();
 }
 

@@ -77,11 +77,11 @@ void MusicManager::onbtnClick() {
 
 void Volume::start() {
     AutoVolumeDetect();
-    Log::info(std::to_string(Prefs::GetInt("Volume", 0)));
+    Log::info(std::to_string(Prefs::getInt("Volume", 0)));
 }
 
 void Volume::AutoVolumeDetect() {
-    const bool muted = Prefs::GetInt("Volume", 0) != 0;
+    const bool muted = Prefs::getInt("Volume", 0) != 0;
     AudioListener::setVolume(muted ? 0.0f : 1.0f);
     if (GameObject* on = OnBtn.get())
         on->setActive(!muted);
@@ -91,11 +91,11 @@ void Volume::AutoVolumeDetect() {
 
 void Volume::VolumeOn() {
     AudioListener::setVolume(1.0f);
-    Prefs::SetInt("Volume", 0);
+    Prefs::setInt("Volume", 0);
 }
 
 void Volume::VolumeOff() {
-    Prefs::SetInt("Volume", 1);
+    Prefs::setInt("Volume", 1);
     AudioListener::setVolume(0.0f);
 }
 

@@ -36,7 +36,7 @@ void ActionTrigger::SetAction() {
         ik->SetIk(true);
     if (TeleportPosition)
         AddUpdate();
-    OnActionStart.Invoke();
+    OnActionStart.invoke();
 }
 
 void ActionTrigger::StopAction() {
@@ -44,7 +44,7 @@ void ActionTrigger::StopAction() {
         behavior->StopAction();
     if (StateIK* ik = Ik.get())
         ik->SetIk(false);
-    OnActionStop.Invoke();
+    OnActionStop.invoke();
 }
 
 void ActionTrigger::AddUpdate() {

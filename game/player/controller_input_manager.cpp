@@ -70,11 +70,11 @@ void ControllerInputManager::update() {
             motor->Move(vec3::zero, false);
         return;
     }
-    const float h = Input::GetAxisRaw("Horizontal");
-    const float v = Input::GetAxisRaw("Vertical");
+    const float h = Input::getAxisRaw("Horizontal");
+    const float v = Input::getAxisRaw("Vertical");
     if (!m_Jump)
-        m_Jump = Input::GetButtonDown("Jump");
-    driveCombat(Input::GetKeyDown(keys::E));
+        m_Jump = Input::getButtonDown("Jump");
+    driveCombat(Input::getKeyDown(keys::E));
 
     if (const Transform* cam = m_Cam.get()) {
         const Vec3 f = cam->forward();
@@ -84,7 +84,7 @@ void ControllerInputManager::update() {
     } else {
         m_Move = v * vec3::forward + h * vec3::right;
     }
-    if (Input::GetButtonDown("Run"))
+    if (Input::getButtonDown("Run"))
         m_Run = !m_Run;
     if (!m_Run)
         m_Move *= 0.5f;

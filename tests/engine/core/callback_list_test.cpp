@@ -111,12 +111,12 @@ TEST(CallbackListTest, EntriesOfDestroyedObjectsAreNeverCalled) {
 TEST(EventTest, ConfiguredCallsRunBeforeCodeListenersAndRemoveAllKeepsThem) {
     std::vector<std::string> out;
     EventT<int> ev;
-    ev.AddListener([&](int v) { out.push_back("code " + std::to_string(v)); });
+    ev.addListener([&](int v) { out.push_back("code " + std::to_string(v)); });
     ev.addPersistentCall({"@A", "Run", ""}, nullptr, [&](int v) { out.push_back("scene " + std::to_string(v)); });
-    ev.Invoke(3);
+    ev.invoke(3);
     EXPECT_EQ(out, (std::vector<std::string>{"scene 3", "code 3"}));
     out.clear();
-    ev.RemoveAllListeners();
-    ev.Invoke(4);
+    ev.removeAllListeners();
+    ev.invoke(4);
     EXPECT_EQ(out, std::vector<std::string>{"scene 4"});
 }

@@ -33,22 +33,22 @@ TEST(Files, AtomicReplaceLeavesTheOldFileWholeWhenAWriteFailsMidway) {
 
 TEST(PrefsTest, ValuesKeepTheirKindAcrossARestart) {
     TestWorld w;
-    Prefs::SetInt("Activity", 3);
-    Prefs::SetFloat("SliderProgress", 0.25f);
-    Prefs::SetString("name", "Karvossa");
+    Prefs::setInt("Activity", 3);
+    Prefs::setFloat("SliderProgress", 0.25f);
+    Prefs::setString("name", "Karvossa");
     w.step(); // written at the end of a frame that changed it
     EXPECT_TRUE(fileExists(w.dataDir() + "/prefs.json"));
-    Prefs::SetFloat("Volume", 1.0f);
+    Prefs::setFloat("Volume", 1.0f);
     w.restart(); // and at exit
-    EXPECT_EQ(Prefs::GetInt("Activity"), 3);
-    EXPECT_FLOAT_EQ(Prefs::GetFloat("SliderProgress"), 0.25f);
-    EXPECT_EQ(Prefs::GetString("name"), "Karvossa");
-    EXPECT_TRUE(Prefs::HasKey("Volume"));
-    EXPECT_FLOAT_EQ(Prefs::GetFloat("Volume", 0.0f), 1.0f);
-    EXPECT_EQ(Prefs::GetInt("Volume", 7), 7) << "a float is not read as an int";
-    Prefs::DeleteKey("Activity");
-    EXPECT_FALSE(Prefs::HasKey("Activity"));
-    EXPECT_EQ(Prefs::GetInt("Activity", -1), -1);
+    EXPECT_EQ(Prefs::getInt("Activity"), 3);
+    EXPECT_FLOAT_EQ(Prefs::getFloat("SliderProgress"), 0.25f);
+    EXPECT_EQ(Prefs::getString("name"), "Karvossa");
+    EXPECT_TRUE(Prefs::hasKey("Volume"));
+    EXPECT_FLOAT_EQ(Prefs::getFloat("Volume", 0.0f), 1.0f);
+    EXPECT_EQ(Prefs::getInt("Volume", 7), 7) << "a float is not read as an int";
+    Prefs::deleteKey("Activity");
+    EXPECT_FALSE(Prefs::hasKey("Activity"));
+    EXPECT_EQ(Prefs::getInt("Activity", -1), -1);
 }
 
 TEST(PrefsTest, ACorruptFileIsMovedAsideAndTheGameStartsWithDefaults) {
@@ -59,7 +59,7 @@ TEST(PrefsTest, ACorruptFileIsMovedAsideAndTheGameStartsWithDefaults) {
         LogCapture log;
         {
             TestWorld w(dir.path(), 1.0f / 60.0f);
-            EXPECT_FALSE(Prefs::HasKey("cash")) << text;
+            EXPECT_FALSE(Prefs::hasKey("cash")) << text;
         }
         EXPECT_TRUE(log.contains(LogLevel::Warning, "prefs.json.bad")) << text;
         EXPECT_EQ(readTextFile(dir.path() + "/prefs.json.bad").value(), text);

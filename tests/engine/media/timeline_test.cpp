@@ -72,7 +72,7 @@ struct Stage {
     std::vector<std::string> signals;
 
     Stage() {
-        player.signalFired.AddListener([this](const std::string& s) { signals.push_back(s); });
+        player.signalFired.addListener([this](const std::string& s) { signals.push_back(s); });
     }
     // Steps frames until the player's time reaches t (or it stops).
     void playTo(double t) {
@@ -92,7 +92,7 @@ TEST(TimelinePlayer, AFixtureTimelineAnimatesActivatesAndSignals) {
     door.setActive(false);
     GameObject& events = s.world.create("Events");
     int booms = 0;
-    events.addComponent<SignalReceiver>().reactionFor("Boom").AddListener([&] { ++booms; });
+    events.addComponent<SignalReceiver>().reactionFor("Boom").addListener([&] { ++booms; });
     GameObject& mainCam = s.world.create("Main Camera");
     CameraBrain& brain = mainCam.addComponent<CameraBrain>();
     GameObject& shots = s.world.create("Shots", &s.cutscene);
@@ -159,7 +159,7 @@ TEST(TimelinePlayer, ASkipToJustBeforeTheEndPlaysTheLastTenthOfASecond) {
         {"time": 5, "signal": "Mid"}, {"time": 6, "signal": "Retro", "retroactive": true},
         {"time": 11.95, "signal": "Late"}, {"time": 12, "signal": "End"}]}]})"));
     int stops = 0;
-    s.player.stopped.AddListener([&] { ++stops; });
+    s.player.stopped.addListener([&] { ++stops; });
     s.player.play();
     s.world.step();
 

@@ -256,7 +256,7 @@ TEST_F(Pump, TouchesArePointersForTheInterface) {
     b.addComponent<Image>();
     Button& button = b.addComponent<Button>();
     int clicks = 0;
-    button.onClick.AddListener([&] { ++clicks; });
+    button.onClick.addListener([&] { ++clicks; });
     world.step();
     const PumpResult r = feed(finger(SDL_FINGERDOWN, 77, 0.5f, 0.5f));
     EXPECT_TRUE(r.touchSeen);

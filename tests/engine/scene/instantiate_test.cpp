@@ -34,7 +34,7 @@ TEST_F(Instantiate, ATemplateFileCopyWakesUpUnderItsParentWithItsReferencesInsid
     Shop* sb = b->getComponent<Shop>();
     EXPECT_EQ(sa->Door.get(), a->findChild("Label"));
     EXPECT_EQ(sb->Door.get(), b->findChild("Label"));
-    sb->OnBuy.Invoke();
+    sb->OnBuy.invoke();
     EXPECT_TRUE(sa->calls.empty());
     EXPECT_EQ(sb->calls, (std::vector<std::string>{"Note row"}));
 }
@@ -61,7 +61,7 @@ TEST_F(Instantiate, ASceneObjectUsedAsATemplateIsCopiedWithWhatPointsInsideItPoi
     Shop* outside = component<Shop>("Outside");
     original->Shared = {original->Current, original->Current};
     int listened = 0;
-    original->OnBuy.AddListener([&] { ++listened; });
+    original->OnBuy.addListener([&] { ++listened; });
 
     GameObject* copy = instantiate(TemplateRef{{}, tpl});
     ASSERT_NE(copy, nullptr);
@@ -79,7 +79,7 @@ TEST_F(Instantiate, ASceneObjectUsedAsATemplateIsCopiedWithWhatPointsInsideItPoi
     EXPECT_EQ(s->Shared[1].get(), s->Current.get());
     EXPECT_EQ(s->Probe.get(), original->Probe.get()) << "assets stay shared";
 
-    s->OnBuy.Invoke();
+    s->OnBuy.invoke();
     EXPECT_EQ(s->calls, (std::vector<std::string>{"Buy"}));
     EXPECT_TRUE(original->calls.empty());
     EXPECT_EQ(outside->calls, (std::vector<std::string>{"Meet Tpl"}))

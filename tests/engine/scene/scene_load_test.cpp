@@ -67,12 +67,12 @@ TEST_F(SceneLoad, AuthoredEventsCallTheirTargetsWithTheirConstantArguments) {
     ASSERT_NE(shop, nullptr);
     ASSERT_EQ(shop->OnBuy.persistentCallCount(), 3u);
     EXPECT_EQ(shop->OnBuy.persistentCallInfo(1).target, "@Rival#BigShop");
-    shop->OnBuy.Invoke();
+    shop->OnBuy.invoke();
     EXPECT_EQ(shop->Cash, 45);
     EXPECT_EQ(rival->calls, (std::vector<std::string>{"Go Door"}))
         << "the object argument resolves to its Transform";
     EXPECT_FALSE(world->findByPath("City/Door")->activeSelf()) << "GameObject.SetActive is an operation";
-    shop->OnPaid.Invoke(7);
+    shop->OnPaid.invoke(7);
     EXPECT_EQ(rival->Cash, 193) << "a call without an argument receives the event's own";
 }
 
@@ -88,7 +88,7 @@ TEST_F(SceneLoad, ATemplateEntryIsMadeWithItsOverridesAndItsReferencesPointInsid
     EXPECT_EQ(shop->Partner.get(), component<Shop>("City/Supplier")) << "overrides resolve in the scene";
     EXPECT_EQ(shop->Door.get(), world->findByPath("Row1/Label"));
     EXPECT_FALSE(world->findByPath("Row1/Label")->activeSelf());
-    shop->OnBuy.Invoke();
+    shop->OnBuy.invoke();
     EXPECT_EQ(shop->calls, (std::vector<std::string>{"Note row"}));
 }
 

@@ -217,7 +217,7 @@ TEST(TweenAnimation, AnAuthoredTweenWaitsWhenNotAutoPlayedAndRestartsByItsId) {
     close.autoPlay = false;
     close.autoKill = false;
     int closed = 0;
-    close.onComplete.AddListener([&] { ++closed; });
+    close.onComplete.addListener([&] { ++closed; });
     box.setActive(true);
     w.stepSeconds(1.0f);
     EXPECT_EQ(box.transform().localScale(), Vec3(1));

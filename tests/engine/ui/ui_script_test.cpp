@@ -102,7 +102,7 @@ TEST_F(UiScript, ClicksAndDragsThroughTheEventSystemMeetEveryExpectationOfTheFix
     GameObject* zone = world->findByPath("Canvas/Zone");
     ASSERT_TRUE(row && zone);
     EXPECT_NEAR(row->transform().position().x, zone->transform().position().x, 1e-3f);
-    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Vertical"), 1.0f);
+    EXPECT_FLOAT_EQ(Input::getAxisRaw("Vertical"), 1.0f);
 }
 
 TEST_F(UiScript, AClickOnAnElementInALockedFadeGroupFailsTheStep) {

@@ -149,13 +149,13 @@ TEST(Button, RunsConfiguredCallsFirstThenListenersInOrderAndRemoveAllKeepsTheCon
     Button& b = obj.addComponent<Button>();
     std::vector<std::string> calls;
     b.onClick.addPersistentCall({"@Menu", "Play", ""}, nullptr, [&] { calls.push_back("configured"); });
-    b.onClick.AddListener([&] { calls.push_back("first"); });
-    b.onClick.AddListener([&] { calls.push_back("second"); });
+    b.onClick.addListener([&] { calls.push_back("first"); });
+    b.onClick.addListener([&] { calls.push_back("second"); });
     b.press();
     EXPECT_EQ(calls, (std::vector<std::string>{"configured", "first", "second"}));
 
     calls.clear();
-    b.onClick.RemoveAllListeners();
+    b.onClick.removeAllListeners();
     b.press();
     EXPECT_EQ(calls, (std::vector<std::string>{"configured"}));
 
@@ -173,7 +173,7 @@ TEST(UiSystem, APressAndReleaseOverAButtonClicksItOnceEvenThroughItsLabel) {
     Button& b = obj.addComponent<Button>();
     makeElement(w, obj, "Label", {0, 0}, {180, 60}).addComponent<Text>().text = "Play";
     int clicks = 0;
-    b.onClick.AddListener([&] { ++clicks; });
+    b.onClick.addListener([&] { ++clicks; });
     UiSystem& ui = w->subsystem<UiSystem>();
 
     ui.pointerDown(0, {640, 360});
@@ -247,7 +247,7 @@ TEST(Slider, ClampsRoundsAndTellsListenersOnlyOfRealChanges) {
     s.setMaxValue(10);
     s.setWholeNumbers(true);
     std::vector<float> seen;
-    s.onValueChanged.AddListener([&](float v) { seen.push_back(v); });
+    s.onValueChanged.addListener([&](float v) { seen.push_back(v); });
     s.setValue(3.4f);
     s.setValue(3.2f);
     s.setValue(25.0f);

@@ -36,11 +36,11 @@ std::shared_ptr<SupplierOrderData> line(DrugItems drug, int wanted) {
 TEST(BagAndCatalogue, TheFirstRunStoresCash200AndABagCapacityOf20) {
     engine::testing::TestWorld w;
     DealerRig rig(w);
-    EXPECT_FALSE(Prefs::HasKey("cash"));
-    EXPECT_FALSE(Prefs::HasKey("BagCapicity"));
+    EXPECT_FALSE(Prefs::hasKey("cash"));
+    EXPECT_FALSE(Prefs::hasKey("BagCapicity"));
     rig.activate();
-    EXPECT_EQ(Prefs::GetInt("cash"), 200);
-    EXPECT_EQ(Prefs::GetInt("BagCapicity"), 20);
+    EXPECT_EQ(Prefs::getInt("cash"), 200);
+    EXPECT_EQ(Prefs::getInt("BagCapicity"), 20);
     EXPECT_TRUE(SaveLoadData::FileCheck());
     rig.startDealerMode();
     rig.openSupplierPage();
@@ -49,12 +49,12 @@ TEST(BagAndCatalogue, TheFirstRunStoresCash200AndABagCapacityOf20) {
 
 TEST(BagAndCatalogue, StoredCashAndCapacityAreNotOverwritten) {
     engine::testing::TestWorld w;
-    Prefs::SetInt("cash", 35);
-    Prefs::SetInt("BagCapicity", 12);
+    Prefs::setInt("cash", 35);
+    Prefs::setInt("BagCapicity", 12);
     DealerRig rig(w);
     rig.activate();
-    EXPECT_EQ(Prefs::GetInt("cash"), 35);
-    EXPECT_EQ(Prefs::GetInt("BagCapicity"), 12);
+    EXPECT_EQ(Prefs::getInt("cash"), 35);
+    EXPECT_EQ(Prefs::getInt("BagCapicity"), 12);
 }
 
 TEST(BagAndCatalogue, TwoBatchesOfTheSameDrugMakeOnePendingLine) {
@@ -212,11 +212,11 @@ TEST(BagAndCatalogue, ARestartLosesPaidButUncollectedGoodsAndKeepsWhatWasSaved) 
         rig.startDealerMode();
         rig.openSupplierPage();
         rig.giveBag(DrugItems::Marijuana, 4);
-        Prefs::SetInt("cash", 100);
+        Prefs::setInt("cash", 100);
         DrugItemData& row = rig.row(DrugItems::BathSalt);
         rig.plus(DrugItems::BathSalt, 5);
         rig.buy();
-        EXPECT_EQ(Prefs::GetInt("cash"), 90);
+        EXPECT_EQ(Prefs::getInt("cash"), 90);
         EXPECT_EQ(rig.generator->TotalAmountInBag(), 9);
         EXPECT_EQ(row.count, 0);
     }
@@ -224,7 +224,7 @@ TEST(BagAndCatalogue, ARestartLosesPaidButUncollectedGoodsAndKeepsWhatWasSaved) 
     DealerRig rig(w);
     rig.activate();
     rig.startDealerMode();
-    EXPECT_EQ(Prefs::GetInt("cash"), 90) << "the cash spent stays spent";
+    EXPECT_EQ(Prefs::getInt("cash"), 90) << "the cash spent stays spent";
     EXPECT_TRUE(rig.generator->OrderedItems->empty());
     ASSERT_EQ(rig.bag().size(), 1u);
     EXPECT_EQ(rig.bag()[0]->ItemDrug, DrugItems::Marijuana);

@@ -49,7 +49,7 @@ protected:
     void loadCity() {
         auto& scenes = engine::SceneManager::of(w().engine());
         scenes.setContentDir(content);
-        Prefs::SetInt("Activity", 7);
+        Prefs::setInt("Activity", 7);
         engine::LogCapture log;
         auto op = scenes.loadScene("Karvossa");
         ASSERT_FALSE(op->failed()) << op->error();
@@ -99,7 +99,7 @@ protected:
 
     // The player walks into an approach volume.
     void approach(const std::string& path) {
-        at(path).getComponent<TriggerEvents>()->OnTriggerEnterEvent.Invoke();
+        at(path).getComponent<TriggerEvents>()->OnTriggerEnterEvent.invoke();
     }
 
     std::vector<DrugCustomerHandler*> mailRows() {
@@ -147,12 +147,12 @@ protected:
 
         click(kApp + "SupplierTab");
         const std::string rowPath = kApp + "SupplierPanel/Basket/Row" + drugItemName(mail->drugType);
-        const int cashBefore = Prefs::GetInt("cash");
+        const int cashBefore = Prefs::getInt("cash");
         for (int i = 0; i < mail->QuantityOfItemCustomerWants; ++i)
             click(rowPath + "/Plus");
         click(kApp + "SupplierPanel/Basket/Buy");
         const int price = mail->drugType == DrugItems::Herion ? 4 : 2;
-        EXPECT_EQ(Prefs::GetInt("cash"), cashBefore - price * mail->QuantityOfItemCustomerWants);
+        EXPECT_EQ(Prefs::getInt("cash"), cashBefore - price * mail->QuantityOfItemCustomerWants);
         click(kApp + "SupplierPanel/Basket/ConfirmPanel/Ok");
         click(kApp + "Close");
 
@@ -190,14 +190,14 @@ protected:
             if (auto* b = child->getComponent<bagItems>(); b && b->order->ItemDrug == mail->drugType)
                 wanted = b;
         ASSERT_NE(wanted, nullptr);
-        const int cashAtDrop = Prefs::GetInt("cash");
+        const int cashAtDrop = Prefs::getInt("cash");
         const int profit = mail->drugType == DrugItems::Marijuana  ? 2
                            : mail->drugType == DrugItems::BathSalt ? 4
                                                                    : 6;
         drag(wanted->gameObject(), at(base + "/HandOver/Panel/Zone"));
         w().stepSeconds(2.2f);
         EXPECT_TRUE(mail->IsComplete);
-        EXPECT_EQ(Prefs::GetInt("cash"), cashAtDrop + (profit + price) * mail->QuantityOfItemCustomerWants);
+        EXPECT_EQ(Prefs::getInt("cash"), cashAtDrop + (profit + price) * mail->QuantityOfItemCustomerWants);
         EXPECT_EQ(held(mail->drugType), heldBefore);
         w().stepSeconds(5.0f);
         EXPECT_FALSE(customer->gameObject().activeSelf());
@@ -206,11 +206,11 @@ protected:
 
 TEST_F(DealerContent, TwoDeliveriesFromAFreshInstallAndASecondRunThatKeepsTheMailsAndTheBag) {
     loadCity();
-    EXPECT_EQ(Prefs::GetInt("cash"), 200);
-    EXPECT_EQ(Prefs::GetInt("BagCapicity"), 20);
+    EXPECT_EQ(Prefs::getInt("cash"), 200);
+    EXPECT_EQ(Prefs::getInt("BagCapicity"), 20);
     w().stepSeconds(3.0f);
     deliverNewestMail(true);
-    EXPECT_EQ(Prefs::GetInt("IsFirstTimeDrug"), 1);
+    EXPECT_EQ(Prefs::getInt("IsFirstTimeDrug"), 1);
     deliverNewestMail(false);
 
     std::vector<std::pair<int, bool>> mails;
@@ -219,7 +219,7 @@ TEST_F(DealerContent, TwoDeliveriesFromAFreshInstallAndASecondRunThatKeepsTheMai
     std::vector<std::pair<DrugItems, int>> held;
     for (const auto& e : bag())
         held.emplace_back(e->ItemDrug, e->UserOwnedItemQuantity);
-    const int cash = Prefs::GetInt("cash");
+    const int cash = Prefs::getInt("cash");
     EXPECT_GT(cash, 200);
     int complete = 0;
     for (auto [index, done] : mails)
@@ -238,7 +238,7 @@ TEST_F(DealerContent, TwoDeliveriesFromAFreshInstallAndASecondRunThatKeepsTheMai
     ASSERT_GE(mailsAgain.size(), mails.size());
     EXPECT_TRUE(std::equal(mails.begin(), mails.end(), mailsAgain.end() - static_cast<long>(mails.size())));
     EXPECT_EQ(heldAgain, held);
-    EXPECT_EQ(Prefs::GetInt("cash"), cash);
+    EXPECT_EQ(Prefs::getInt("cash"), cash);
     EXPECT_EQ(mailRows().size(), mailsAgain.size());
     EXPECT_TRUE(at(kDealer + "DealerCanvas/MobileBtn").activeSelf()) << "the tutorial was finished";
 }

@@ -72,11 +72,11 @@ DealerRig::DealerRig(testing::TestWorld& world, RigOptions options) : w(world), 
 
     // The buttons' authored bindings.
     DrugCustomerManager* view = detail;
-    gotIt->onClick.AddListener([view] { view->GotIt(); });
+    gotIt->onClick.addListener([view] { view->GotIt(); });
     DrugCustomerOrderGenerator* g = generator;
-    mobileBtn->getComponent<Button>()->onClick.AddListener([g] { g->OpenApp(); });
+    mobileBtn->getComponent<Button>()->onClick.addListener([g] { g->OpenApp(); });
     ProfitController* p = profit;
-    addCash->getComponent<Button>()->onClick.AddListener([p] { p->FreeCash(); });
+    addCash->getComponent<Button>()->onClick.addListener([p] { p->FreeCash(); });
 }
 
 void DealerRig::activate() {
@@ -287,14 +287,14 @@ void DealerRig::buildDealer(GameObject& root, GameObject& templates, const RigOp
         for (int level = 0; level < 3; ++level) {
             Progresslevels entry;
             entry.LevelNo = level;
-            entry.OnLevelReached.AddListener([g, counts, level] {
+            entry.OnLevelReached.addListener([g, counts, level] {
                 g->UnlockDrugsItem(level);
                 ++counts->reached[level];
             });
-            entry.OnLevelOneTimeReached.AddListener([counts, level] { ++counts->oneTime[level]; });
+            entry.OnLevelOneTimeReached.addListener([counts, level] { ++counts->oneTime[level]; });
             progress->progessLevel.push_back(entry);
         }
-        progress->OnLevelUpgrade.AddListener([counts] { ++counts->upgrades; });
+        progress->OnLevelUpgrade.addListener([counts] { ++counts->upgrades; });
     }
 
     profit->cash = {cashLabel};
@@ -354,7 +354,7 @@ void DealerRig::buildCity(GameObject& root, GameObject& canvas, GameObject& temp
     supplier->Trigger = supplierTrigger;
     supplier->Panel = supplierPanel;
     supplier->ExitButton = supplierExit;
-    supplier->OnComplete.AddListener([this] { ++supplierCompletes; });
+    supplier->OnComplete.addListener([this] { ++supplierCompletes; });
     generator->supplier = supplier;
 
     customerCompletes.assign(static_cast<std::size_t>(options.customers), 0);
@@ -382,7 +382,7 @@ void DealerRig::buildCity(GameObject& root, GameObject& canvas, GameObject& temp
         customer.CustomerRequiredQuantityTxt = &label(panel, "Wanted", {0, 300});
         customer.GivedQuantityTxt = &label(panel, "Given", {0, 260});
         customer.ItemName = &label(panel, "Drug", {0, 220});
-        customer.OnComplete.AddListener([this, i] { ++customerCompletes[static_cast<std::size_t>(i)]; });
+        customer.OnComplete.addListener([this, i] { ++customerCompletes[static_cast<std::size_t>(i)]; });
         customers.push_back(&customer);
         generator->Customers.push_back(&customer);
     }

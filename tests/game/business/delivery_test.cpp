@@ -35,7 +35,7 @@ protected:
             rig.giveBag(drug, units);
         rig.activate();
         // The level events unlock what the mails ask for.
-        Prefs::SetInt("DrugLevel", 2);
+        Prefs::setInt("DrugLevel", 2);
         rig.startDealerMode();
         rig.openApp();
     }
@@ -85,7 +85,7 @@ TEST_F(Delivery, ThreeBathSaltFromFivePayEighteenAndLeaveTwo) {
     EXPECT_EQ(customer.ItemName->text, "BathSalt");
     EXPECT_EQ(customer.GivedQuantityTxt->text, "0");
     LogCapture log;
-    const int cashBefore = Prefs::GetInt("cash");
+    const int cashBefore = Prefs::getInt("cash");
     hand(customer, DrugItems::BathSalt);
     EXPECT_EQ(entry(DrugItems::BathSalt)->UserOwnedItemQuantity, 2);
     EXPECT_EQ(customer.GivedQuantityTxt->text, "3");
@@ -103,7 +103,7 @@ TEST_F(Delivery, ThreeBathSaltFromFivePayEighteenAndLeaveTwo) {
     EXPECT_FALSE(customer.Panel->activeSelf());
     EXPECT_TRUE(rig.customerRows(customer).empty());
     EXPECT_EQ(rig.customerCompletes[0] + rig.customerCompletes[1] + rig.customerCompletes[2], 1);
-    EXPECT_EQ(Prefs::GetInt("cash"), cashBefore + 18);
+    EXPECT_EQ(Prefs::getInt("cash"), cashBefore + 18);
     EXPECT_EQ(rig.generator->totalProfitAmount, 18);
     EXPECT_TRUE(rig.generator->CurrentActiveOrders->empty());
     EXPECT_TRUE(customer.gameObject().activeSelf());
@@ -194,7 +194,7 @@ TEST_F(Delivery, TwoRowsArrivingTogetherAreEachHandledWithTheirOwnRow) {
     rig.generator->CloseApp();
     reach(customer);
     std::vector<DrugItems> received;
-    customer.CustomerCollector->OnDropItem.AddListener(
+    customer.CustomerCollector->OnDropItem.addListener(
         [&received](engine::Ref<bagItems> row) { received.push_back(row->order->ItemDrug); });
     bagItems* wrong = rig.customerRow(customer, DrugItems::Marijuana);
     bagItems* right = rig.customerRow(customer, DrugItems::BathSalt);
@@ -213,13 +213,13 @@ TEST_F(Delivery, AFinishedHandOverIsNotPaidTwice) {
     rig.generator->CloseApp();
     reach(customer);
     hand(customer, DrugItems::BathSalt);
-    const int cash = Prefs::GetInt("cash");
+    const int cash = Prefs::getInt("cash");
     // Reaching the customer again while the hand-over closes, or a second drop, change nothing.
     customer.StartTask();
     customer.Deducting(rig.customerRow(customer, DrugItems::BathSalt));
     w.stepSeconds(2.2f);
     EXPECT_EQ(entry(DrugItems::BathSalt)->UserOwnedItemQuantity, 2);
-    EXPECT_EQ(Prefs::GetInt("cash"), cash + 1 * 4 + 1 * 2);
+    EXPECT_EQ(Prefs::getInt("cash"), cash + 1 * 4 + 1 * 2);
 }
 
 TEST_F(Delivery, ACustomerDeployedAgainBeforeLeavingStaysForTheNewOrder) {

@@ -53,7 +53,7 @@ protected:
         GameObject& g = element(name, anchored, {180, 60});
         g.addComponent<BoxCollider2D>().isTrigger = true;
         auto& z = g.addComponent<Zone>();
-        z.OnDrop.AddListener([drops] { ++*drops; });
+        z.OnDrop.addListener([drops] { ++*drops; });
         return z;
     }
 

@@ -42,11 +42,11 @@ protected:
 
 TEST_F(ProfitAndLevels, TheFirstDeliveryPaysAtOnceAndAdvancesTheBarAQuarter) {
     start();
-    EXPECT_EQ(Prefs::GetInt("cash"), 200);
+    EXPECT_EQ(Prefs::getInt("cash"), 200);
     w.stepSeconds(0.6f);
     EXPECT_EQ(rig.cashLabel->text, "200");
     deliver(18);
-    EXPECT_EQ(Prefs::GetInt("cash"), 218) << "the stored cash is final at once";
+    EXPECT_EQ(Prefs::getInt("cash"), 218) << "the stored cash is final at once";
     EXPECT_TRUE(rig.payoutPanel->gameObject().activeSelf());
     EXPECT_EQ(rig.payoutFigure->text, "18");
     EXPECT_EQ(rig.profit->profitUi.RespectTxt->text, "25");
@@ -55,7 +55,7 @@ TEST_F(ProfitAndLevels, TheFirstDeliveryPaysAtOnceAndAdvancesTheBarAQuarter) {
     settle();
     EXPECT_EQ(rig.cashLabel->text, "218") << "the labels show the new amount once the figure has flown";
     EXPECT_NEAR(rig.levelBar->value(), 0.25f, 1e-4f);
-    EXPECT_NEAR(Prefs::GetFloat("SliderProgress"), 0.25f, 1e-4f);
+    EXPECT_NEAR(Prefs::getFloat("SliderProgress"), 0.25f, 1e-4f);
     EXPECT_EQ(rig.levelLabel->text, "Level  0");
     EXPECT_EQ(rig.profit->profitUi.CashText->transform().position(), rig.profit->TempCashPos);
 }
@@ -77,27 +77,27 @@ TEST_F(ProfitAndLevels, TheFourthDeliveryRaisesTheDealerLevelAndResetsTheBar) {
         settle();
     }
     EXPECT_NEAR(rig.levelBar->value(), 0.75f, 1e-4f);
-    EXPECT_EQ(Prefs::GetInt("DrugLevel"), 0);
+    EXPECT_EQ(Prefs::getInt("DrugLevel"), 0);
     EXPECT_EQ(rig.levels.reached[1], 0);
     deliver(5);
     settle();
     w.stepSeconds(1.0f); // the bar's way back to empty
-    EXPECT_EQ(Prefs::GetInt("DrugLevel"), 1);
+    EXPECT_EQ(Prefs::getInt("DrugLevel"), 1);
     EXPECT_EQ(rig.levelLabel->text, "Level  1");
     EXPECT_EQ(rig.levels.reached[1], 1);
     EXPECT_EQ(rig.levels.oneTime[1], 1);
     EXPECT_EQ(rig.levels.oneTime[0], 0);
     EXPECT_EQ(rig.levels.upgrades, 1);
     EXPECT_NEAR(rig.levelBar->value(), 0.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(Prefs::GetFloat("SliderProgress"), 0.0f);
+    EXPECT_FLOAT_EQ(Prefs::getFloat("SliderProgress"), 0.0f);
     EXPECT_TRUE(rig.generator->drugItems[1].IsUnlock) << "level 1 unlocks BathSalt";
     EXPECT_FALSE(rig.generator->drugItems[2].IsUnlock);
 }
 
 TEST(ProfitAndLevelsRestart, ARestartAtLevelTwoReplaysTheLevelEventsButNoOneTimeOnes) {
     engine::testing::TestWorld w;
-    Prefs::SetInt("DrugLevel", 2);
-    Prefs::SetFloat("SliderProgress", 0.5f);
+    Prefs::setInt("DrugLevel", 2);
+    Prefs::setFloat("SliderProgress", 0.5f);
     DealerRig rig(w);
     rig.activate();
     rig.startDealerMode();
@@ -114,7 +114,7 @@ TEST(ProfitAndLevelsRestart, ARestartAtLevelTwoReplaysTheLevelEventsButNoOneTime
 
 TEST(ProfitAndLevelsRestart, ANegativeStoredLevelReplaysNothing) {
     engine::testing::TestWorld w;
-    Prefs::SetInt("DrugLevel", -1);
+    Prefs::setInt("DrugLevel", -1);
     DealerRig rig(w);
     rig.activate();
     rig.startDealerMode();
@@ -126,7 +126,7 @@ TEST_F(ProfitAndLevels, TwoPayoutsInARowAreBothPaidShownInTurnAndStepTheBarTwice
     deliver(18);
     w.stepSeconds(0.5f);
     deliver(30);
-    EXPECT_EQ(Prefs::GetInt("cash"), 248) << "both payouts are in the stored cash at once";
+    EXPECT_EQ(Prefs::getInt("cash"), 248) << "both payouts are in the stored cash at once";
     EXPECT_EQ(rig.payoutFigure->text, "18") << "the second waits for the first";
     w.stepSeconds(3.0f);
     EXPECT_EQ(rig.payoutFigure->text, "30");
@@ -144,14 +144,14 @@ TEST_F(ProfitAndLevels, BarStepsThatOverlapAreNotLost) {
     rig.progress->UpdateProgress();
     w.stepSeconds(1.6f);
     EXPECT_NEAR(rig.levelBar->value(), 0.5f, 1e-4f);
-    EXPECT_NEAR(Prefs::GetFloat("SliderProgress"), 0.5f, 1e-4f);
+    EXPECT_NEAR(Prefs::getFloat("SliderProgress"), 0.5f, 1e-4f);
 }
 
 TEST_F(ProfitAndLevels, FreeCashAddsTwentyWithoutAnAdvert) {
     start();
     const std::size_t asked = Ads::instance().count(AdKind::Interstitial);
     rig.profit->FreeCash();
-    EXPECT_EQ(Prefs::GetInt("cash"), 220);
+    EXPECT_EQ(Prefs::getInt("cash"), 220);
     EXPECT_EQ(Ads::instance().count(AdKind::Interstitial), asked + 1);
     w.stepSeconds(0.6f);
     EXPECT_EQ(rig.cashLabel->text, "220");

@@ -124,12 +124,12 @@ TEST_P(Paying, ARowIsBoughtOnlyWhileTheCashIsStrictlyGreaterThanItsTotal) {
     rig.activate();
     rig.startDealerMode();
     rig.openSupplierPage();
-    Prefs::SetInt("BagCapicity", 100);
-    Prefs::SetInt("cash", c.cash);
+    Prefs::setInt("BagCapicity", 100);
+    Prefs::setInt("cash", c.cash);
     rig.plus(DrugItems::Herion, 25); // 25 × 4 = 100
     LogCapture log;
     rig.buy();
-    EXPECT_EQ(Prefs::GetInt("cash"), c.cashAfter);
+    EXPECT_EQ(Prefs::getInt("cash"), c.cashAfter);
     EXPECT_EQ(rig.generator->OrderedItems->size(), c.bought ? 1u : 0u);
     EXPECT_EQ(rig.confirmPanel->activeSelf(), c.bought);
     EXPECT_EQ(log.contains("NotEnoughCash"), !c.bought);
@@ -141,12 +141,12 @@ INSTANTIATE_TEST_SUITE_P(Basket, Paying,
                          ::testing::Values(CashCase{100, false, 100}, CashCase{101, true, 1}));
 
 TEST_F(Supplier, PurchasesStopAtTheFirstRowTheCashDoesNotCover) {
-    Prefs::SetInt("cash", 30);
+    Prefs::setInt("cash", 30);
     rig.plus(DrugItems::Herion, 10);   // 40, first in the selection
     rig.plus(DrugItems::Marijuana, 5); // 10
     LogCapture log;
     rig.buy();
-    EXPECT_EQ(Prefs::GetInt("cash"), 30);
+    EXPECT_EQ(Prefs::getInt("cash"), 30);
     EXPECT_TRUE(rig.generator->OrderedItems->empty());
     EXPECT_EQ(log.count("NotEnoughCash"), 2u);
     ASSERT_EQ(rig.basket->Items.size(), 2u);
@@ -155,12 +155,12 @@ TEST_F(Supplier, PurchasesStopAtTheFirstRowTheCashDoesNotCover) {
 }
 
 TEST_F(Supplier, RowsAreBoughtInSelectionOrderAndEachPaymentIsStored) {
-    Prefs::SetInt("cash", 50);
+    Prefs::setInt("cash", 50);
     rig.plus(DrugItems::Marijuana, 5); // 10
     rig.plus(DrugItems::Herion, 5);    // 20
     rig.plus(DrugItems::BathSalt, 5);  // 10
     rig.buy();
-    EXPECT_EQ(Prefs::GetInt("cash"), 10);
+    EXPECT_EQ(Prefs::getInt("cash"), 10);
     EXPECT_EQ(rig.basket->PlayerCash->text, "10");
     ASSERT_EQ(rig.generator->OrderedItems->size(), 3u);
     EXPECT_EQ((*rig.generator->OrderedItems)[0]->ItemDrug, DrugItems::Marijuana);

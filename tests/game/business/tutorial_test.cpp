@@ -52,7 +52,7 @@ TEST(Tutorial, ANewInstallWalksThroughThreePagesAndRevealsThePhoneButton) {
     rig.drag(row->gameObject(), row->gameObject().getComponent<UIDrag>()->dropper->gameObject());
     w.stepSeconds(0.4f);
     EXPECT_EQ(shown(rig), (std::vector<bool>{false, false, true}));
-    EXPECT_EQ(Prefs::GetInt("IsFirstTimeDrug"), 1);
+    EXPECT_EQ(Prefs::getInt("IsFirstTimeDrug"), 1);
     EXPECT_TRUE(rig.mobileBtn->activeSelf());
 
     rig.tutorial->ShowToturial(0.0f);
@@ -62,7 +62,7 @@ TEST(Tutorial, ANewInstallWalksThroughThreePagesAndRevealsThePhoneButton) {
 
 TEST(Tutorial, ARestartAfterFinishingShowsThePhoneButtonAtOnceAndNoPage) {
     engine::testing::TestWorld w;
-    Prefs::SetInt("IsFirstTimeDrug", 1);
+    Prefs::setInt("IsFirstTimeDrug", 1);
     DealerRig rig(w);
     rig.activate();
     rig.startDealerMode();
@@ -89,7 +89,7 @@ TEST(Tutorial, ARestartInTheMiddleStartsAgainFromTheFirstPage) {
     w.stepSeconds(4.2f);
     EXPECT_EQ(shown(rig), (std::vector<bool>{true, false, false}));
     EXPECT_EQ(rig.tutorial->count, 1);
-    EXPECT_FALSE(Prefs::HasKey("IsFirstTimeDrug"));
+    EXPECT_FALSE(Prefs::hasKey("IsFirstTimeDrug"));
 }
 
 TEST(Tutorial, TwoRequestsWaitingTogetherShowOnePageAndCountTwo) {
@@ -104,7 +104,7 @@ TEST(Tutorial, TwoRequestsWaitingTogetherShowOnePageAndCountTwo) {
     rig.tutorial->ShowToturial(0.0f);
     w.step();
     EXPECT_EQ(shown(rig), (std::vector<bool>{false, false, true}));
-    EXPECT_EQ(Prefs::GetInt("IsFirstTimeDrug"), 1);
+    EXPECT_EQ(Prefs::getInt("IsFirstTimeDrug"), 1);
 }
 
 TEST(Tutorial, AnEmptyPageListIsReportedAndStepsNothing) {
@@ -116,14 +116,14 @@ TEST(Tutorial, AnEmptyPageListIsReportedAndStepsNothing) {
     rig.tutorial->ShowToturial(0.0f);
     w.step();
     EXPECT_TRUE(log.contains("Toturials is not set"));
-    EXPECT_FALSE(Prefs::HasKey("IsFirstTimeDrug"));
+    EXPECT_FALSE(Prefs::hasKey("IsFirstTimeDrug"));
 }
 
 class DealerModeRemoval : public ::testing::TestWithParam<std::pair<int, bool>> {};
 
 TEST_P(DealerModeRemoval, StoryObjectsLeaveTheCityOnlyInTheDealerMode) {
     engine::testing::TestWorld w;
-    Prefs::SetInt("Activity", GetParam().first);
+    Prefs::setInt("Activity", GetParam().first);
     engine::GameObject& story = w.create("StoryOnly");
     story.addComponent<DrugDealerMode>();
     w.step();
@@ -141,7 +141,7 @@ TEST(Timer, RaisesItsEventEveryPeriodAndAtOnceWhenStopped) {
     auto& timer = g.addComponent<timerScript>();
     timer.timeStart = 5.0f;
     int raised = 0;
-    timer.TimeEndEvent.AddListener([&raised] { ++raised; });
+    timer.TimeEndEvent.addListener([&raised] { ++raised; });
     g.setActive(true);
     w.stepSeconds(4.9f);
     EXPECT_EQ(raised, 0);

@@ -63,9 +63,9 @@ TEST_F(FrameworkTest, TheStoredActivityNumberPicksTheFirstMatchingActivity) {
     buildController();
     for (const auto& c : cases) {
         if (c.stored)
-            Prefs::SetInt("Activity", *c.stored);
+            Prefs::setInt("Activity", *c.stored);
         else
-            Prefs::DeleteKey("Activity");
+            Prefs::deleteKey("Activity");
         auto& manager = buildLevel();
         std::vector<Activity*> acts;
         for (int idx : c.levelIndices)
@@ -92,7 +92,7 @@ TEST_F(FrameworkTest, AnActivityPlacesThePlayerLogsItsStartAndFiresOnInitAfterIt
     a.PlayerInitPosition = &spot.transform();
     a.OnInitDelayTimer = 0.5f;
     int fired = 0;
-    a.OnInit.AddListener([&] { ++fired; });
+    a.OnInit.addListener([&] { ++fired; });
     world.step();
     manager.Init();
     EXPECT_NEAR(glm::length(player->transform().position() - Vec3(3, 0, 4)), 0.0f, 1e-5f);
@@ -123,7 +123,7 @@ TEST_F(FrameworkTest, CompletionThroughTheManagerFreezesTimeShowsTheRewardAndLog
         if (l.message.rfind("Heist ", 0) == 0)
             views.push_back(l.message);
     EXPECT_EQ(views, (std::vector<std::string>{"Heist Activity Completed", "Heist Skip"}));
-    EXPECT_FALSE(Prefs::HasKey("cash")) << "the reward is shown, not credited";
+    EXPECT_FALSE(Prefs::hasKey("cash")) << "the reward is shown, not credited";
 }
 
 TEST_F(FrameworkTest, WithoutACurrentActivityCompletionAndFailureDoNothing) {
@@ -143,7 +143,7 @@ TEST_F(FrameworkTest, FailureShowsTheFailedPanelAndSwitchingOffCancelsPendingCal
     auto& a = addActivity(manager, "Chase", 0);
     a.OnInitDelayTimer = 1.0f;
     int fired = 0;
-    a.OnInit.AddListener([&] { ++fired; });
+    a.OnInit.addListener([&] { ++fired; });
     world.step();
     manager.Init();
     a.gameObject().setActive(false);
@@ -165,10 +165,10 @@ TEST_F(FrameworkTest, TheUnlockRuleRaisesOnlyWhenPlayingTheLastUnlockedLevel) {
     const Case cases[] = {{3, 3, 4}, {2, 3, 3}, {0, 0, 1}};
     auto& manager = buildLevel();
     for (const auto& c : cases) {
-        Prefs::SetInt("Activity", c.activity);
-        Prefs::SetInt("UnlockLevel", c.unlocked);
+        Prefs::setInt("Activity", c.activity);
+        Prefs::setInt("UnlockLevel", c.unlocked);
         manager.NexActivityUnlock();
-        EXPECT_EQ(Prefs::GetInt("UnlockLevel"), c.expected) << c.activity << "/" << c.unlocked;
+        EXPECT_EQ(Prefs::getInt("UnlockLevel"), c.expected) << c.activity << "/" << c.unlocked;
     }
 }
 

@@ -59,8 +59,8 @@ TEST_F(FrameworkTest, AFocusShotWithDefaultsHandsControlBackAfterFiveSeconds) {
     buildController();
     EXPECT_FALSE(cam.activeSelf()) << "the focus camera is switched off when the shot starts up";
     int started = 0, ended = 0;
-    shot.On_VirtualCameraFocus_Start.AddListener([&] { ++started; });
-    shot.On_VirtualCameraFocus_End.AddListener([&] { ++ended; });
+    shot.On_VirtualCameraFocus_Start.addListener([&] { ++started; });
+    shot.On_VirtualCameraFocus_End.addListener([&] { ++ended; });
     shot.Focus();
     world.step();
     EXPECT_TRUE(cam.activeSelf());

@@ -51,31 +51,31 @@ TEST_F(FrameworkTest, FocusOnAndOffRestoresInputAndTheFadeBackTakesOneSecond) {
 
 TEST_F(FrameworkTest, NextRestartAndRandomStoreTheActivityToPlay) {
     buildSceneTable();
-    Prefs::SetInt("Activity", 6);
+    Prefs::setInt("Activity", 6);
     buildController();
     EXPECT_EQ(ui->CurrentActivity, 6);
     ui->Next();
-    EXPECT_EQ(Prefs::GetInt("Activity"), 7) << "from 6 Next leads to the dealer mode";
+    EXPECT_EQ(Prefs::getInt("Activity"), 7) << "from 6 Next leads to the dealer mode";
 
     for (int i = 0; i < 20; ++i) {
-        Prefs::SetInt("Activity", 7);
+        Prefs::setInt("Activity", 7);
         LogCapture log;
         ui->Next();
-        const int n = Prefs::GetInt("Activity");
+        const int n = Prefs::getInt("Activity");
         EXPECT_GE(n, 0);
         EXPECT_LE(n, 5);
         EXPECT_TRUE(log.contains("Random"));
     }
 
-    Prefs::SetInt("Activity", 2);
+    Prefs::setInt("Activity", 2);
     ui->Restart();
-    EXPECT_EQ(Prefs::GetInt("Activity"), 6) << "Restart replays the number read when the HUD started";
+    EXPECT_EQ(Prefs::getInt("Activity"), 6) << "Restart replays the number read when the HUD started";
 }
 
 TEST_F(FrameworkTest, ALookupOutsideTheSceneTableIsASetUpErrorAndLoadsNothing) {
     auto& table = world.create("SceneTable").addComponent<SceneDataHandler>();
     table.scenesData = {{"Level0"}};
-    Prefs::SetInt("Activity", 3);
+    Prefs::setInt("Activity", 3);
     buildController();
     LogCapture log;
     ui->Restart();
@@ -114,7 +114,7 @@ TEST_F(FrameworkTest, FadeOutOnLoadCoversTheScreenForOneSecondThenClearsOverOne)
     fading.Fader = &group;
     fading.FadeOutOnLoad = true;
     int ended = 0;
-    fading.OnFadeEnd.AddListener([&] { ++ended; });
+    fading.OnFadeEnd.addListener([&] { ++ended; });
     buildController({&holder}); // the game manager initialises the fader
     EXPECT_FLOAT_EQ(group.alpha, 1.0f);
     EXPECT_TRUE(group.blocksRaycasts);

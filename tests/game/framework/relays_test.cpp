@@ -14,7 +14,7 @@ TEST_F(FrameworkTest, ACountdownShowsWholeSecondsFromFiveToZeroAndDisappearsAsTh
     auto& label = world.create("Timer").addComponent<Text>();
     delay.TimerText = &label;
     int fired = 0;
-    delay.Events.AddListener([&] { ++fired; });
+    delay.Events.addListener([&] { ++fired; });
     delay.TriggerEvent(5.0f);
     std::vector<std::string> shown;
     for (int i = 0; i < 400 && fired == 0; ++i) {
@@ -38,17 +38,17 @@ TEST_F(FrameworkTest, TheActionButtonIsOneShotAndArmingItFromAnotherVolumeTakesI
     auto& a = world.create("A").addComponent<ButtonEventsAssign>();
     auto& b = world.create("B").addComponent<ButtonEventsAssign>();
     int firedA = 0, firedB = 0;
-    a.OnButtonClick.AddListener([&] { ++firedA; });
-    b.OnButtonClick.AddListener([&] { ++firedB; });
+    a.OnButtonClick.addListener([&] { ++firedA; });
+    b.OnButtonClick.addListener([&] { ++firedB; });
     a.AssignEvents();
     EXPECT_EQ(a.Button.get(), ui->ActionButton.get()) << "an empty button becomes the HUD's action button";
     EXPECT_TRUE(ui->ActionButton->gameObject().activeSelf());
     b.AssignEvents();
-    ui->ActionButton->onClick.Invoke();
+    ui->ActionButton->onClick.invoke();
     EXPECT_EQ(firedA, 0);
     EXPECT_EQ(firedB, 1);
     EXPECT_FALSE(ui->ActionButton->gameObject().activeSelf());
-    ui->ActionButton->onClick.Invoke();
+    ui->ActionButton->onClick.invoke();
     EXPECT_EQ(firedB, 1) << "pressed once, the button has no listeners left";
 }
 
@@ -62,9 +62,9 @@ TEST_F(FrameworkTest, TriggerVolumesCountTaggedObjectsOncePerMatchingTag) {
     auto& assign = volume.addComponent<ButtonEventsAssign>();
     assign.Button = ui->ActionButton;
     int enters = 0, slots = 0, exits = 0;
-    trigger.OnTriggerEnterEvent.AddListener([&] { ++enters; });
-    trigger.OnTriggerExitEvent.AddListener([&] { ++exits; });
-    slot.ConditionalEvent.AddListener([&] { ++slots; });
+    trigger.OnTriggerEnterEvent.addListener([&] { ++enters; });
+    trigger.OnTriggerExitEvent.addListener([&] { ++exits; });
+    slot.ConditionalEvent.addListener([&] { ++slots; });
 
     auto& tagged = world.create("Walker");
     tagged.tag = "Player";
@@ -94,7 +94,7 @@ TEST_F(FrameworkTest, ALookAtTriggerWithoutAnEnterEventTurnsNobody) {
     look.onTriggerEnter(body);
     EXPECT_NEAR(angle(guard.transform().rotation(), kIdentity), 0.0f, 1e-3f);
     int entered = 0;
-    look.OnTriggerEnterEvent.AddListener([&] { ++entered; });
+    look.OnTriggerEnterEvent.addListener([&] { ++entered; });
     look.onTriggerEnter(body);
     EXPECT_EQ(entered, 1);
     // At 60 frames per second the looker takes the vertical-axis facing at once.
@@ -107,8 +107,8 @@ TEST_F(FrameworkTest, OnlyTheFirstAnimationEventRecordOfANameFires) {
     int first = 0, second = 0;
     for (auto& r : triggers.AnimationCallBacks)
         r.EventCallBack = "Hit";
-    triggers.AnimationCallBacks[0].OnEventCallBack.AddListener([&] { ++first; });
-    triggers.AnimationCallBacks[1].OnEventCallBack.AddListener([&] { ++second; });
+    triggers.AnimationCallBacks[0].OnEventCallBack.addListener([&] { ++first; });
+    triggers.AnimationCallBacks[1].OnEventCallBack.addListener([&] { ++second; });
     triggers.EventTrigger("Hit");
     triggers.EventTrigger("Miss");
     EXPECT_EQ(first, 1);

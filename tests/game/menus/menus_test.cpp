@@ -51,7 +51,7 @@ TEST(LevelSelectionTest, TheStoredUnlockLevelEnablesButtonsUpToItInclusive) {
     for (const auto& [stored, expectedOn] : cases) {
         TestWorld w;
         if (stored)
-            Prefs::SetInt("UnlockLevel", *stored);
+            Prefs::setInt("UnlockLevel", *stored);
         auto screen = makeLevelScreen(w, 7);
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(screen.buttons[i]->interactable, i < expectedOn) << "stored " << stored.value_or(-1) << " #" << i;
@@ -64,16 +64,16 @@ TEST(LevelSelectionTest, UnlockNextLevelRaisesTheStoredValueButNeverAboveFive) {
     for (const auto& [stored, expected] : cases) {
         TestWorld w;
         if (stored)
-            Prefs::SetInt("UnlockLevel", *stored);
+            Prefs::setInt("UnlockLevel", *stored);
         auto screen = makeLevelScreen(w, 7);
         screen.screen->UnlockNextLevel();
-        EXPECT_EQ(Prefs::GetInt("UnlockLevel"), expected) << stored.value_or(-1);
+        EXPECT_EQ(Prefs::getInt("UnlockLevel"), expected) << stored.value_or(-1);
     }
 }
 
 TEST(LevelSelectionTest, TheOneAtATimeBrowserShowsOneButtonAndLocksSelectOnALockedLevel) {
     TestWorld w;
-    Prefs::SetInt("UnlockLevel", 0);
+    Prefs::setInt("UnlockLevel", 0);
     auto screen = makeLevelScreen(w, 3);
     LevelSelection& s = *screen.screen;
     s.startLevel = 1;
@@ -96,7 +96,7 @@ TEST(ModeSelectionTest, TheDealerButtonStoresSevenEvenBeforeTheStoryGotThere) {
     auto& m = w.create("Mode").addComponent<ModeSelection>();
     LogCapture log;
     m.DrugDealer();
-    EXPECT_EQ(Prefs::GetInt("Activity"), 7);
+    EXPECT_EQ(Prefs::getInt("Activity"), 7);
     EXPECT_TRUE(log.contains("no loading screen")) << "without a loading screen nothing is loaded, and it says so";
 }
 
@@ -131,7 +131,7 @@ TEST(VolumeTest, TheSoundSwitchIsStoredAndAppliedWhenAScreenWithTheSwitchOpens) 
     EXPECT_TRUE(v->OnBtn->activeSelf());
     EXPECT_FALSE(v->OffBtn->activeSelf());
     v->VolumeOff();
-    EXPECT_EQ(Prefs::GetInt("Volume"), 1);
+    EXPECT_EQ(Prefs::getInt("Volume"), 1);
     w.restart();
     Volume* again = makeSwitch();
     w.step();

@@ -49,8 +49,8 @@ TEST(Actions, AnActionPlaysItsStateAndStoppingReturnsToNoneKeepingTheLastAction)
     Actor a = makeActor(world);
     auto& trigger = makeTrigger(world, &a);
     int starts = 0, stops = 0;
-    trigger.OnActionStart.AddListener([&] { ++starts; });
-    trigger.OnActionStop.AddListener([&] { ++stops; });
+    trigger.OnActionStart.addListener([&] { ++starts; });
+    trigger.OnActionStop.addListener([&] { ++stops; });
     world.step();
 
     trigger.SetAction();
@@ -162,7 +162,7 @@ TEST(Actions, APlayerTriggerFindsThePlayerAndOneWithoutACharacterStartsNothing) 
     forPlayer.IsPlayer = true;
     auto& orphan = makeTrigger(world, nullptr);
     int started = 0;
-    orphan.OnActionStart.AddListener([&] { ++started; });
+    orphan.OnActionStart.addListener([&] { ++started; });
     world.step();
 
     forPlayer.SetAction();
@@ -186,7 +186,7 @@ TEST(Actions, AnActionHandsOverItsEventsAndSwitchesItsIk) {
     int heard = 0;
     Qv::AnimationEvents record;
     record.EventCallBack = "Grab";
-    record.OnEventCallBack.AddListener([&] { ++heard; });
+    record.OnEventCallBack.addListener([&] { ++heard; });
     events.AnimationCallBacks.push_back(std::move(record));
     trigger.AnimationEvents = &events;
     auto& ik = trigger.gameObject().addComponent<game::StateIK>();

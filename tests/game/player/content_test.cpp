@@ -172,9 +172,9 @@ TEST(PlayerContent, TheOnScreenControlsDriveTheInputNames) {
         b->onPointerDown({});
         city.world.step();
         if (k.key)
-            EXPECT_TRUE(Input::GetKeyDown(k.key)) << k.object;
+            EXPECT_TRUE(Input::getKeyDown(k.key)) << k.object;
         else
-            EXPECT_TRUE(Input::GetButtonDown(k.button)) << k.object;
+            EXPECT_TRUE(Input::getButtonDown(k.button)) << k.object;
         b->onPointerUp({});
         city.world.step();
     }
