@@ -13,12 +13,19 @@ function(karvossa_module name)
     set_property(GLOBAL APPEND PROPERTY KARVOSSA_MODULES ${name})
 endfunction()
 
-# karvossa_test(NAME LIBS lib... SOURCES file...)
-# One test executable, registered with CTest as one entry.
+# karvossa_test(NAME LIBS lib... [WHOLE lib...] SOURCES file...)
+# One test executable, registered with CTest as one entry. The WHOLE libraries are linked with
+# every object, for tests that reach components by name only (a scene fixture, a registry
+# lookup): their registrations sit in files the test never calls into.
 function(karvossa_test name)
-    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;WHOLE;SOURCES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} karvossa_testing GTest::gtest GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${ARG_WHOLE} karvossa_testing GTest::gtest GTest::gmock)
+    if(ARG_WHOLE)
+        add_library(${name}_whole INTERFACE)
+        karvossa_whole_archive(${name}_whole ${ARG_WHOLE})
+        target_link_libraries(${name} PRIVATE ${name}_whole)
+    endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "KARVOSSA_TEST=1" TIMEOUT 900)
 endfunction()

@@ -12,7 +12,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/ui_system.h"
-#include "tests/engine/ui/ui_support.h"
+#include "tests/support/ui_support.h"
 
 #include <gtest/gtest.h>
 

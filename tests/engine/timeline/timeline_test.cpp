@@ -101,7 +101,7 @@ TEST(TimelinePlayer, AFixtureTimelineAnimatesActivatesAndSignals) {
     s.world.create("Gameplay").addComponent<VirtualCamera>();
 
     std::string error;
-    auto asset = loadTimelineFile(KARVOSSA_SOURCE_DIR "/tests/engine/media/fixtures/cutscene.json", error);
+    auto asset = loadTimelineFile(KARVOSSA_SOURCE_DIR "/tests/engine/timeline/fixtures/cutscene.json", error);
     ASSERT_TRUE(asset) << error;
     EXPECT_EQ(asset->name, "cutscene");
     s.player.setAsset(asset);

@@ -12,7 +12,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/rect_transform.h"
-#include "tests/engine/ui/ui_support.h"
+#include "tests/support/ui_support.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ KARVOSSA_REFLECT(UiTestTypes) {
 }
 
 std::string fixtures() {
-    return std::string(KARVOSSA_SOURCE_DIR) + "/tests/engine/ui/fixtures";
+    return std::string(KARVOSSA_SOURCE_DIR) + "/tests/engine/input/fixtures";
 }
 
 class UiScript : public ::testing::Test {

@@ -8,7 +8,7 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
-#include "tests/engine/ui/ui_support.h"
+#include "tests/support/ui_support.h"
 
 #include <gtest/gtest.h>
 

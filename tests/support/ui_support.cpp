@@ -1,4 +1,4 @@
-#include "tests/engine/ui/ui_support.h"
+#include "tests/support/ui_support.h"
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"

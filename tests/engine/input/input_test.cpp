@@ -3,7 +3,7 @@
 #include "engine/input/touch_controls.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "tests/engine/ui/ui_support.h"
+#include "tests/support/ui_support.h"
 
 #include <gtest/gtest.h>
 
