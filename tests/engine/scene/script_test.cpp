@@ -1,11 +1,14 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/scene/scene_dump.h"
 #include "engine/scene/script_ext.h"
 #include "engine/scene/script_runner.h"
 #include "tests/engine/scene/scene_fixture.h"
 
 #include <cmath>
+#include <regex>
+#include <sstream>
 
 using namespace engine;
 using namespace scenetest;
@@ -274,6 +277,35 @@ TEST_F(Script, DumpsListTheLoadedScenesInTheDocumentedLayout) {
     const json end = json::parse(*readTextFile(dir.path() + "/end.json"));
     EXPECT_EQ(end["scenes"][0]["objects"][0]["children"][0]["components"][1]["fields"]["Cash"], 45)
         << "--dump is written at the end of the run";
+}
+
+TEST_F(Script, ADumpKeepsShortNumberArraysOnOneLineAndListsOneItemPerLine) {
+    ASSERT_NE(loadNow("Market"), nullptr);
+    component<Shop>("City/Supplier")->Counts = {1, 2, 3, 4, 5};
+    const std::string text = dumpScenes(world.engine());
+    EXPECT_EQ(text.rfind("{\n  \"scenes\": [\n    {\n      \"name\": \"Market\",\n", 0), 0u)
+        << "two spaces a level\n" << text.substr(0, 200);
+    const std::pair<const char*, const char*> layouts[] = {
+        {"world position", R"("position": \[1\.0, 2\.0, 3\.0\],)"},
+        {"Euler angles", R"("rotation": \[0\.0, 90\.0, 0\.0\],)"},
+        {"a vector field", R"("Spot": \[1\.0, 0\.0, -1\.0\],)"},
+        {"a rotation field", R"("Facing": \[0\.0, 45\.0, 0\.0\],)"},
+        {"a colour", R"("Tint": \[1\.0, 0\.0, 0\.0, 0\.50[0-9]*\],)"},
+        {"an empty list", R"("children": \[\])"},
+        {"a list of records", R"("Orders": \[\n +\{\n +"Quantity": 4,)"},
+        {"a list of five numbers", R"("Counts": \[\n +1,\n +2,\n +3,\n +4,\n +5\n +\],)"},
+    };
+    for (const auto& [what, pattern] : layouts)
+        EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << what;
+    // No other number stands on a line of its own.
+    std::istringstream lines(text);
+    int alone = 0;
+    for (std::string line; std::getline(lines, line);)
+        alone += std::regex_match(line, std::regex(R"( *-?[0-9][0-9.e+-]*,?)"));
+    EXPECT_EQ(alone, 5);
+    const json tree = json::parse(text);
+    EXPECT_EQ(tree["scenes"][0]["objects"][0]["children"][0]["components"][1]["fields"]["Counts"],
+              json({1, 2, 3, 4, 5}));
 }
 
 TEST(ContentSandbox, TheSandboxSceneRunsHeadlessAndAFailingExpectationExitsOneNamingTheStep) {
