@@ -8,7 +8,7 @@
 #include "engine/core/transform.h"
 #include "engine/reflect/reflect.h"
 #include "game/framework/game_manager.h"
-#include "game/framework/relays.h"
+#include "game/framework/animation_event_triggers.h"
 #include "game/player/humanoid_behavior.h"
 #include "game/player/player_links.h"
 #include "game/player/state_ik.h"

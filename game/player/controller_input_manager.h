@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
+#include "game/framework/player_control.h"
 
 namespace engine {
 class Transform;
@@ -22,7 +23,7 @@ class CharacterController;
 
 namespace game {
 
-class ControllerInputManager : public engine::Behaviour {
+class ControllerInputManager : public engine::Behaviour, public IPlayerControl {
 public:
     // Input drives the character; switched by the game manager, the HUD's focus and death.
     bool CanControl = true;
@@ -42,6 +43,9 @@ public:
     void fixedUpdate() override;
 
     void Init();
+
+    // The framework's control switch (the game manager and the HUD call it).
+    void setCanControl(bool value) override { CanControl = value; }
 
 private:
     void findCombat();

@@ -7,7 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/physics/physics_types.h"
-#include "game/player/min_max.h"
+#include "game/framework/min_max.h"
 
 #include <string>
 

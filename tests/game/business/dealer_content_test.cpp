@@ -15,7 +15,7 @@
 #include "game/business/drug_customer_order_generator.h"
 #include "game/business/drug_customer_panel.h"
 #include "game/business/drug_supplier.h"
-#include "game/framework/relays.h"
+#include "game/framework/volume_relays.h"
 #include "tests/game/business/dealer_content.h"
 #include "tests/support/test_world.h"
 

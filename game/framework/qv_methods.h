@@ -1,4 +1,6 @@
 // The Qv framework's static utility operations: placement, damping, looking, nearest object.
+// They live in the framework because the game manager places the player with Align; the
+// player, the camera rig and the folders above them use the rest.
 #pragma once
 
 #include "engine/core/transform.h"

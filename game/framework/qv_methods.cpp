@@ -1,4 +1,4 @@
-#include "game/player/qv_methods.h"
+#include "game/framework/qv_methods.h"
 
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"

@@ -1,5 +1,6 @@
 // MinMax: the game's value pair (a range or two bounds), shared by the motor's run speeds,
-// the state callbacks' time windows and, later, the combat code.
+// the state callbacks' time windows and the combat code; one of the framework's shared value
+// types, so that every folder above the framework can use it.
 #pragma once
 
 namespace game {

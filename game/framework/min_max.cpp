@@ -1,4 +1,4 @@
-#include "game/player/min_max.h"
+#include "game/framework/min_max.h"
 
 #include "engine/reflect/reflect.h"
 
