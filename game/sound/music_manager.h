@@ -1,5 +1,5 @@
-// The game's own sound handling: background music that plays across scene changes with the
-// interface sounds over it, the stored sound on/off switch, and a character's one-shot player.
+// The background music: one manager plays across scene changes (a later scene's copy removes
+// itself), with the interface's click, completion and failure sounds played over it.
 #pragma once
 
 #include "engine/core/component.h"
@@ -38,23 +38,6 @@ public:
 
 private:
     static engine::Ref<MusicManager> s_instance;
-};
-
-class Volume : public engine::Behaviour {
-public:
-    engine::Ref<engine::GameObject> OnBtn;
-    engine::Ref<engine::GameObject> OffBtn;
-
-    void start() override;
-    void VolumeOn();
-    void VolumeOff();
-    void AutoVolumeDetect();
-};
-
-class AudioClipPlayer : public engine::Behaviour {
-public:
-    engine::Ref<engine::AudioSource> Audio;
-    void PlayerWoshSound(const engine::AssetRef<engine::AudioClip>& Clip);
 };
 
 } // namespace game

@@ -1,4 +1,4 @@
-#include "engine/platform/settings_screen.h"
+#include "game/menus/settings_screen.h"
 
 #include "engine/core/game_object.h"
 #include "engine/platform/player_settings.h"
@@ -6,7 +6,9 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
 
-namespace engine {
+namespace game {
+
+using namespace engine;
 
 namespace {
 
@@ -174,4 +176,4 @@ KARVOSSA_REFLECT(SettingsScreen) {
         .op("Refresh", &SettingsScreen::Refresh);
 }
 
-} // namespace engine
+} // namespace game

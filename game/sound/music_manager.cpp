@@ -1,10 +1,8 @@
-#include "game/menus/sound.h"
+#include "game/sound/music_manager.h"
 
-#include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/core/prefs.h"
 #include "engine/reflect/reflect.h"
 
 namespace game {
@@ -75,36 +73,7 @@ void MusicManager::onbtnClick() {
         a->playOneShot(Onclick);
 }
 
-void Volume::start() {
-    AutoVolumeDetect();
-    Log::info(std::to_string(Prefs::getInt("Volume", 0)));
-}
-
-void Volume::AutoVolumeDetect() {
-    const bool muted = Prefs::getInt("Volume", 0) != 0;
-    AudioListener::setVolume(muted ? 0.0f : 1.0f);
-    if (GameObject* on = OnBtn.get())
-        on->setActive(!muted);
-    if (GameObject* off = OffBtn.get())
-        off->setActive(muted);
-}
-
-void Volume::VolumeOn() {
-    AudioListener::setVolume(1.0f);
-    Prefs::setInt("Volume", 0);
-}
-
-void Volume::VolumeOff() {
-    Prefs::setInt("Volume", 1);
-    AudioListener::setVolume(0.0f);
-}
-
-void AudioClipPlayer::PlayerWoshSound(const AssetRef<AudioClip>& Clip) {
-    if (Clip && Audio)
-        Audio->playOneShot(Clip);
-}
-
-KARVOSSA_REFLECT(Sound) {
+KARVOSSA_REFLECT(MusicManager) {
     reflect::Class<MusicManager>("MusicManager")
         .base<Behaviour>()
         .field("BgClips", &MusicManager::BgClips)
@@ -118,14 +87,6 @@ KARVOSSA_REFLECT(Sound) {
         .op("onComplete", &MusicManager::onComplete)
         .op("onFailed", &MusicManager::onFailed)
         .op("onbtnClick", &MusicManager::onbtnClick);
-    reflect::Class<Volume>("Volume")
-        .base<Behaviour>()
-        .field("OnBtn", &Volume::OnBtn)
-        .field("OffBtn", &Volume::OffBtn)
-        .op("VolumeOn", &Volume::VolumeOn)
-        .op("VolumeOff", &Volume::VolumeOff)
-        .op("AutoVolumeDetect", &Volume::AutoVolumeDetect);
-    reflect::Class<AudioClipPlayer>("AudioClipPlayer").base<Behaviour>().field("Audio", &AudioClipPlayer::Audio);
 }
 
 } // namespace game

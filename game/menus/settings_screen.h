@@ -3,8 +3,9 @@
 // the two buttons toggle fullscreen and cycle the touch controls through auto, on and off,
 // with their labels saying the current choice. The file is written when the screen closes
 // (and at once for the buttons), so a slider drag does not write the file every frame.
-// The screen's layout belongs to the menus; this component only needs its references, and
-// binds the sliders and buttons it is given itself (their events need no authored calls to it).
+// The settings model (PlayerSettings and its store) is the engine's; this menu behaviour only
+// needs the screen's references, and binds the sliders and buttons it is given itself (their
+// events need no authored calls to it).
 #pragma once
 
 #include "engine/core/component.h"
@@ -13,21 +14,23 @@
 #include <cstdint>
 
 namespace engine {
-
 class Button;
 class Slider;
 class Text;
 struct PlayerSettings;
+} // namespace game
 
-class SettingsScreen final : public Behaviour {
+namespace game {
+
+class SettingsScreen final : public engine::Behaviour {
 public:
-    Ref<Slider> musicSlider;
-    Ref<Slider> soundSlider;
-    Ref<Slider> sensitivitySlider;
-    Ref<Button> fullscreenButton;
-    Ref<Text> fullscreenLabel;
-    Ref<Button> touchControlsButton;
-    Ref<Text> touchControlsLabel;
+    engine::Ref<engine::Slider> musicSlider;
+    engine::Ref<engine::Slider> soundSlider;
+    engine::Ref<engine::Slider> sensitivitySlider;
+    engine::Ref<engine::Button> fullscreenButton;
+    engine::Ref<engine::Text> fullscreenLabel;
+    engine::Ref<engine::Button> touchControlsButton;
+    engine::Ref<engine::Text> touchControlsLabel;
 
     void ToggleFullscreen();
     void CycleTouchControls();
@@ -39,16 +42,16 @@ public:
     void onDisable() override;
 
 private:
-    void edit(void (*change)(PlayerSettings&, float), float value);
+    void edit(void (*change)(engine::PlayerSettings&, float), float value);
     void showLabels();
     void unbind();
 
     std::uint64_t musicListener_ = 0, soundListener_ = 0, sensitivityListener_ = 0;
     std::uint64_t fullscreenListener_ = 0, touchListener_ = 0;
-    Ref<Slider> boundMusic_, boundSound_, boundSensitivity_;
-    Ref<Button> boundFullscreen_, boundTouch_;
+    engine::Ref<engine::Slider> boundMusic_, boundSound_, boundSensitivity_;
+    engine::Ref<engine::Button> boundFullscreen_, boundTouch_;
     bool pendingSave_ = false;
     bool refreshing_ = false;
 };
 
-} // namespace engine
+} // namespace game

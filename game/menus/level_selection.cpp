@@ -1,101 +1,18 @@
-#include "game/menus/menus.h"
+#include "game/menus/level_selection.h"
 
-#include "engine/audio/audio_listener.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
-#include "engine/core/time.h"
 #include "engine/reflect/reflect.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/controls.h"
-#include "engine/ui/graphic.h"
 #include "game/framework/scene_data_handler.h"
-#include "game/framework/ui_manager.h"
+#include "game/menus/loading.h"
 #include "game/services/ads.h"
 #include "game/services/analytics.h"
 
 namespace game {
 
 using namespace engine;
-
-void Splash::start() { startRoutine(toMainMenu()); }
-
-Routine Splash::toMainMenu() {
-    co_await waitSeconds(10.0f);
-    SceneManager::instance().loadScene("MainMenu", LoadSceneMode::Single);
-}
-
-Ref<Loading> Loading::s_instance;
-
-Loading* Loading::Instance() { return s_instance.get(); }
-
-// Each menu scene brings its own loading screen; the first live one serves every request.
-void Loading::awake() {
-    if (!s_instance)
-        s_instance = this;
-}
-
-void Loading::onDestroy() {
-    if (s_instance.get() == this)
-        s_instance = nullptr;
-}
-
-Routine Loading::LoadScene(std::string scene) {
-    Time::setTimeScale(1.0f);
-    if (GameObject* panel = loading.get())
-        panel->setActive(true);
-    operation = SceneManager::instance().loadSceneAsync(scene, LoadSceneMode::Single);
-    if (!operation)
-        co_return;
-    while (!operation->isDone() && !operation->failed()) {
-        showLoadingBar(loadingSlider.get(), loadingText.get(), operation->progress());
-        co_await nextFrame();
-    }
-}
-
-void Loading::LoadingScreen(std::string str) { startRoutine(LoadScene(std::move(str))); }
-
-void Loading::loadThroughScreen(const std::string& scene, const std::string& caller) {
-    if (Loading* l = Instance()) {
-        l->startRoutine(l->LoadScene(scene));
-        return;
-    }
-    Log::error(caller + ": no loading screen in this scene; \"" + scene + "\" is not loaded");
-}
-
-void UiAll::start() { GoogleAnalytic("Main Menu"); }
-
-void UiAll::playBtn() {
-    Ads();
-    Loading::loadThroughScreen("ModeSelection", "UiAll");
-}
-
-void UiAll::Ads() {
-    if (game::Ads::instance().showInterstitial() == AdResult::Failed)
-        Log::info("No Ads");
-}
-
-void UiAll::RateUs() { game::Ads::instance().showRatingPrompt(); }
-void UiAll::MoreGames() { game::Ads::instance().openMoreGames(); }
-
-// With the stored flag "AmazonAds" the facade opens an empty address (nothing, one log line).
-void UiAll::PrivacyPolicy() { game::Ads::instance().openPrivacyPolicy(); }
-
-void UiAll::VolumeOn() { AudioListener::setVolume(1.0f); }
-void UiAll::VolumeOff() { AudioListener::setVolume(0.0f); }
-
-void UiAll::GoogleAnalytic(std::string Msg) {
-    if (!Analytics::instance().screenView(Msg))
-        Log::info("Analytics");
-}
-
-void ModeSelection::start() { Analytics::instance().screenView("ModeSelection"); }
-void ModeSelection::OnClick_Back() { Loading::loadThroughScreen("MainMenu", "ModeSelection"); }
-void ModeSelection::StoryMode() { Loading::loadThroughScreen("LevelSelection", "ModeSelection"); }
-
-void ModeSelection::DrugDealer() {
-    Prefs::setInt("Activity", 7);
-    Loading::loadThroughScreen("Karvossa", "ModeSelection");
-}
 
 void LevelSelection::onEnable() {
     for (auto& b : levelButttons)
@@ -229,29 +146,7 @@ void LevelSelection::GoogleAnalytic(std::string Msg) {
         Log::info("Analytics");
 }
 
-KARVOSSA_REFLECT(Menus) {
-    reflect::Class<Splash>("Splash").base<Behaviour>();
-    reflect::Class<Loading>("Loading")
-        .base<Behaviour>()
-        .field("loading", &Loading::loading)
-        .field("loadingSlider", &Loading::loadingSlider)
-        .field("loadingText", &Loading::loadingText)
-        .op("LoadingScreen", &Loading::LoadingScreen);
-    reflect::Class<UiAll>("UiAll")
-        .base<Behaviour>()
-        .op("playBtn", &UiAll::playBtn)
-        .op("Ads", &UiAll::Ads)
-        .op("RateUs", &UiAll::RateUs)
-        .op("PrivacyPolicy", &UiAll::PrivacyPolicy)
-        .op("MoreGames", &UiAll::MoreGames)
-        .op("VolumeOn", &UiAll::VolumeOn)
-        .op("VolumeOff", &UiAll::VolumeOff)
-        .op("GoogleAnalytic", &UiAll::GoogleAnalytic);
-    reflect::Class<ModeSelection>("ModeSelection")
-        .base<Behaviour>()
-        .op("OnClick_Back", &ModeSelection::OnClick_Back)
-        .op("StoryMode", &ModeSelection::StoryMode)
-        .op("DrugDealer", &ModeSelection::DrugDealer);
+KARVOSSA_REFLECT(LevelSelection) {
     reflect::Class<LevelSelection>("LevelSelection")
         .base<Behaviour>()
         .field("levelButttons", &LevelSelection::levelButttons)
