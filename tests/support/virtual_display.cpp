@@ -1,4 +1,4 @@
-#include "engine/platform/virtual_display.h"
+#include "tests/support/virtual_display.h"
 
 #include <SDL.h>
 
@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace engine {
+namespace engine::testing {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool ensureDisplay(std::string& reason) {
     return ok;
 }
 
-} // namespace engine
+} // namespace engine::testing
