@@ -18,7 +18,7 @@ class Button;
 class Slider;
 class Text;
 struct PlayerSettings;
-} // namespace game
+} // namespace engine
 
 namespace game {
 

@@ -1,6 +1,6 @@
-// The basket of the phone app's supplier page: one row per drug with minus and plus buttons
-// within the bag capacity, and the manager that pays for the selection with the stored cash and
-// hands the bought rows to the pending supplier order.
+// A row of the phone app's supplier page: one drug with minus and plus buttons that pick a
+// quantity within the bag capacity, its price, and the purchase record the basket
+// (DrugItemsManager) hands to the pending supplier order once it is bought.
 #pragma once
 
 #include "engine/core/component.h"
@@ -8,7 +8,6 @@
 #include "game/business/game_data.h"
 
 #include <memory>
-#include <vector>
 
 namespace engine {
 class Button;
@@ -49,37 +48,5 @@ private:
     DrugItemsManager* basket();
     DrugCustomerOrderGenerator* generator();
 };
-
-class DrugItemsManager : public engine::Behaviour {
-public:
-    // The first one created keeps the place.
-    static DrugItemsManager* instance();
-
-    engine::Ref<engine::Button> BuyBtn;
-    engine::Ref<engine::GameObject> ConfirmPanel;
-    engine::Ref<engine::GameObject> NotEnoughPanel;
-    engine::Ref<engine::GameObject> BagCapacityPanel;
-    // The selection, in the order in which rows first got a quantity.
-    std::vector<engine::Ref<DrugItemData>> Items;
-    engine::Ref<engine::Text> PlayerCash;
-    engine::Ref<engine::Text> ItemsOwned;
-    engine::Ref<engine::Text> TotalItems;
-    int Money = 0;
-
-    void awake() override;
-    void onEnable() override;
-    void start() override;
-
-    void BuyItems();
-    void SetCash(int cash);
-    int GetTotalSelectedItem() const;
-    void GetTotalAmountOfItems();
-
-private:
-    static engine::Ref<DrugItemsManager> s_instance;
-};
-
-// The stored bag capacity; the order generator writes 20 when the key is absent.
-int storedBagCapacity();
 
 } // namespace game

@@ -1,41 +1,21 @@
-// The customer page of the phone app: a mail row of the list, and the detail view that shows
-// the open mail, the player's stock of the wanted drug and the Got It button that accepts it.
+// The customer page of the phone app: the detail view that shows the open mail (a
+// DrugCustomerHandler row of the list), the player's stock of the wanted drug and the Got It
+// button that accepts it. Its small record, the DrugCustomerUI widgets, lives here beside it.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
-#include "game/business/game_data.h"
+#include "game/business/drug_customer_handler.h"
 
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace engine {
 class Button;
-class Image;
 class Text;
 } // namespace engine
 
 namespace game {
-
-class DrugCustomerHandler;
-class DrugCustomerOrderGenerator;
-
-// One mail row. A click on its button shows the customer page, the mail's state and its
-// details, in that order.
-class DrugCustomerHandler : public engine::Behaviour {
-public:
-    bool IsActiveOrder = false;
-    std::shared_ptr<CustomerOrderData> Item = std::make_shared<CustomerOrderData>();
-    std::string CustomerDetail; // the detail text, {0} the wanted quantity and {1} the drug
-    engine::Ref<engine::Image> StatusImage;
-    engine::Ref<engine::Button> Btn;
-
-    void start() override;
-
-    void SendData();
-    void IsMissionComplete();
-};
 
 struct DrugCustomerUI {
     engine::Ref<engine::GameObject> NotEnoughItemPanel;

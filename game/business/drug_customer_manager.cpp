@@ -1,4 +1,4 @@
-#include "game/business/drug_customer_panel.h"
+#include "game/business/drug_customer_manager.h"
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -17,30 +17,6 @@ using engine::Ref;
 
 namespace {
 constexpr std::size_t kMaxActiveOrders = 3;
-}
-
-void DrugCustomerHandler::start() {
-    if (Btn) {
-        Ref<DrugCustomerHandler> self = this;
-        Btn->onClick.addListener([self] {
-            if (self)
-                self->SendData();
-        });
-    }
-    IsMissionComplete();
-}
-
-void DrugCustomerHandler::SendData() {
-    if (DrugCustomerManager* view = DrugCustomerManager::instance())
-        view->GetData(this);
-    else
-        Log::warning("No DrugCustomerManager is loaded: the mail on " + gameObject().path() +
-                     " cannot be shown");
-}
-
-void DrugCustomerHandler::IsMissionComplete() {
-    if (Item && Item->IsComplete && StatusImage)
-        StatusImage->color = engine::Color(0.0f, 1.0f, 0.0f, 1.0f);
 }
 
 Ref<DrugCustomerManager> DrugCustomerManager::s_instance;
@@ -175,15 +151,6 @@ void DrugCustomerManager::CheckIfUserHasTheRequirdItem() {
 namespace reflect = engine::reflect;
 
 KARVOSSA_REFLECT(DrugCustomerManager) {
-    reflect::Class<DrugCustomerHandler>("DrugCustomerHandler")
-        .base<engine::Behaviour>()
-        .field("IsActiveOrder", &DrugCustomerHandler::IsActiveOrder)
-        .field("Item", &DrugCustomerHandler::Item)
-        .field("CustomerDetail", &DrugCustomerHandler::CustomerDetail)
-        .field("StatusImage", &DrugCustomerHandler::StatusImage)
-        .field("Btn", &DrugCustomerHandler::Btn)
-        .op("SendData", &DrugCustomerHandler::SendData)
-        .op("IsMissionComplete", &DrugCustomerHandler::IsMissionComplete);
     reflect::Record<DrugCustomerUI>("DrugCustomerUI")
         .field("NotEnoughItemPanel", &DrugCustomerUI::NotEnoughItemPanel)
         .field("NotEnoughEnoughItemsToAcptOrder", &DrugCustomerUI::NotEnoughEnoughItemsToAcptOrder)
