@@ -11,11 +11,7 @@
 
 namespace engine {
 class Transform;
-namespace reflect {
-struct FieldInfo;
-struct OpInfo;
-} // namespace reflect
-} // namespace engine
+}
 
 namespace Qv {
 class CharacterController;
@@ -28,9 +24,8 @@ public:
     // Input drives the character; switched by the game manager, the HUD's focus and death.
     bool CanControl = true;
     engine::Ref<Qv::CharacterController> m_Character;
-    // The melee bridge (a CombatMechanics on the same object). Reached through its
-    // registered AttackInput field and Attack operation, so the player does not depend on the
-    // combat module.
+    // The melee bridge (a CombatMechanics on the same object), reached through the framework's
+    // IMeleeInput, so the player does not depend on the combat folder above it.
     engine::Ref<engine::Component> Combat;
     engine::Ref<engine::Transform> m_Cam;
     engine::Vec3 m_CamForward{0.0f};
@@ -48,11 +43,7 @@ public:
     void setCanControl(bool value) override { CanControl = value; }
 
 private:
-    void findCombat();
     void driveCombat(bool attackInput);
-
-    const engine::reflect::FieldInfo* attackInputField_ = nullptr;
-    const engine::reflect::OpInfo* attackOp_ = nullptr;
 };
 
 } // namespace game
