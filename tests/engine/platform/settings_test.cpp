@@ -1,7 +1,6 @@
 // The player's settings file and store, and the window options of the command line. (The
 // settings screen, a menu behaviour, is tested with the menus.)
 #include "engine/core/files.h"
-#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/platform/player_settings.h"
 #include "engine/platform/window_options.h"
