@@ -2,13 +2,16 @@
 // screens, the mail orders (generation, listing, pruning, acceptance and the customer an
 // accepted order goes to), the pending supplier order and the bag, and the completion of a
 // delivery. The mails and the bag are the data holder's saved graph; the pending supplier
-// order and the accepted orders live only in this scene.
+// order and the accepted orders live only in this scene. Its small record, the DrugItemsData
+// catalogue entry, lives here beside it; the phone app's screens are the DrugDealerUI record
+// (drug_dealer_ui.h).
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/reflect/template_ref.h"
 #include "game/business/business_util.h"
+#include "game/business/drug_dealer_ui.h"
 #include "game/business/drug_music.h"
 #include "game/business/game_data.h"
 
@@ -17,10 +20,7 @@
 #include <vector>
 
 namespace engine {
-class Button;
-class FadeGroup;
 class Image;
-class Text;
 class Transform;
 } // namespace engine
 
@@ -42,20 +42,6 @@ struct DrugItemsData {
     DrugItems ItemDrug = DrugItems::Marijuana;
     std::string Image; // the drug's picture on rows (a sprite name)
     int ProfitPerItem = 0;
-};
-
-// The phone app's screens and the HUD objects of the dealer mode.
-struct DrugDealerUI {
-    engine::Ref<engine::FadeGroup> SplashScreeen;
-    engine::Ref<engine::FadeGroup> MainPage;
-    engine::Ref<engine::GameObject> SupplierPanel;
-    engine::Ref<engine::GameObject> CustomerPanel;
-    engine::Ref<engine::Button> GotItBtn;
-    engine::Ref<engine::Text> OrderIsCompleteTxt;
-    engine::Ref<engine::GameObject> MobileBtn;
-    engine::Ref<engine::GameObject> AddCash;
-    engine::Ref<engine::GameObject> CashPanel;
-    engine::Ref<engine::GameObject> MsgShowIcon;
 };
 
 using ActiveOrderList = std::vector<engine::Ref<DrugCustomerHandler>>;

@@ -9,10 +9,12 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
-#include "game/business/drag_drop.h"
+#include "game/business/bag_items.h"
+#include "game/business/dropper.h"
 #include "game/business/drug_customer_order_generator.h"
 #include "game/business/drug_dealer_toturial.h"
 #include "game/business/drug_music.h"
+#include "game/business/ui_drag.h"
 
 #include <algorithm>
 
@@ -169,46 +171,6 @@ void DrugSupplier::ExitBtn() {
         generator->IsInteracting = false;
 }
 
-void DrugSupplierDataHandler::start() {
-    auto* button = gameObject().getComponent<engine::Button>();
-    if (!button) {
-        logMissing(*this, "a Button on the same object", "the supplier entry cannot be clicked");
-        return;
-    }
-    Ref<DrugSupplierDataHandler> self = this;
-    button->onClick.addListener([self] {
-        if (self)
-            self->SendData();
-    });
-    if (AutoClick)
-        button->onClick.invoke();
-}
-
-void DrugSupplierDataHandler::SendData() {
-    if (DrugSupplierManager* screen = DrugSupplierManager::instance())
-        screen->GetData(this);
-}
-
-Ref<DrugSupplierManager> DrugSupplierManager::s_instance;
-
-DrugSupplierManager* DrugSupplierManager::instance() {
-    return s_instance.get();
-}
-
-void DrugSupplierManager::awake() {
-    if (!s_instance)
-        s_instance = this;
-}
-
-void DrugSupplierManager::GetData(DrugSupplierDataHandler* Data) {
-    if (!Data)
-        return;
-    if (UI.supplierImage)
-        UI.supplierImage->sprite = Data->SupplierImage;
-    setLabel(UI.supplierNameTxt.get(), Data->SupplierName);
-    setLabel(UI.supplierDetail.get(), Data->SupplierDetail);
-}
-
 namespace reflect = engine::reflect;
 
 KARVOSSA_REFLECT(DrugSupplier) {
@@ -230,22 +192,6 @@ KARVOSSA_REFLECT(DrugSupplier) {
         .op("DestroyPreviousItems", &DrugSupplier::DestroyPreviousItems)
         .op("AddToPlayerOwnedItems", &DrugSupplier::AddToPlayerOwnedItems)
         .op("ExitBtn", &DrugSupplier::ExitBtn);
-    reflect::Class<DrugSupplierDataHandler>("DrugSupplierDataHandler")
-        .base<engine::Behaviour>()
-        .field("AutoClick", &DrugSupplierDataHandler::AutoClick)
-        .field("SupplierName", &DrugSupplierDataHandler::SupplierName)
-        .field("SupplierImage", &DrugSupplierDataHandler::SupplierImage)
-        .field("SupplierDetail", &DrugSupplierDataHandler::SupplierDetail)
-        .op("SendData", &DrugSupplierDataHandler::SendData);
-    reflect::Record<DrugSupplierUI>("DrugSupplierUI")
-        .field("supplierImage", &DrugSupplierUI::supplierImage)
-        .field("supplierNameTxt", &DrugSupplierUI::supplierNameTxt)
-        .field("supplierDetail", &DrugSupplierUI::supplierDetail)
-        .field("TotalAmountText", &DrugSupplierUI::TotalAmountText);
-    reflect::Class<DrugSupplierManager>("DrugSupplierManager")
-        .base<engine::Behaviour>()
-        .field("UI", &DrugSupplierManager::UI)
-        .op("GetData", &DrugSupplierManager::GetData);
 }
 
 } // namespace game

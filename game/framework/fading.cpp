@@ -1,11 +1,8 @@
 #include "game/framework/fading.h"
 
-#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/reflect/reflect.h"
-#include "engine/scene/scene_manager.h"
 #include "engine/ui/fade_group.h"
-#include "game/framework/activity.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/instance.h"
 
@@ -75,64 +72,6 @@ Routine Fading::fade(FadingMode mode, float speed, float wait) {
     }
 }
 
-void FadeCall::Fade() {
-    if (Fading* f = Fading::Instance())
-        f->DoFading(Mode, Speed, wait);
-}
-
-CallbackList EnvironmentSceneLoadManager::initi;
-Ref<EnvironmentSceneLoadManager> EnvironmentSceneLoadManager::s_instance;
-
-EnvironmentSceneLoadManager* EnvironmentSceneLoadManager::Instance() {
-    return registeredOrFound(s_instance);
-}
-
-void EnvironmentSceneLoadManager::awake() {
-    if (!s_instance)
-        s_instance = this;
-}
-
-void EnvironmentSceneLoadManager::onDestroy() {
-    if (s_instance.get() == this)
-        s_instance = nullptr;
-}
-
-void EnvironmentSceneLoadManager::start() {
-    Init();
-}
-
-void EnvironmentSceneLoadManager::Init() {
-    activityManager = ActivityManager::Instance();
-    startRoutine(loadRoutine("Controller"));
-}
-
-void EnvironmentSceneLoadManager::LoadScene(std::string str) {
-    startRoutine(loadRoutine(std::move(str)));
-}
-
-void EnvironmentSceneLoadManager::InitActivities() {
-    if (ActivityManager* am = activityManager.get())
-        am->Init();
-    if (!initi.empty())
-        initi.invoke();
-}
-
-Routine EnvironmentSceneLoadManager::loadRoutine(std::string scene) {
-    Time::setTimeScale(1.0f);
-    if (GameObject* l = Loading.get())
-        l->setActive(true);
-    operation = SceneManager::instance().loadSceneAsync(scene, LoadSceneMode::Additive);
-    if (!operation)
-        co_return;
-    while (!operation->isDone() && !operation->failed())
-        co_await nextFrame();
-    while (!GameManager::Instance())
-        co_await nextFrame();
-    InitActivities();
-    if (GameObject* l = Loading.get())
-        l->setActive(false);
-}
-
 KARVOSSA_REFLECT(Fading) {
     reflect::Enum<FadingMode>("FadingMode", {{"FadeOut", 0}, {"FadeIn", 1}});
     reflect::Class<Fading>("Fading")
@@ -143,19 +82,6 @@ KARVOSSA_REFLECT(Fading) {
         .field("OnFadeEnd", &Fading::OnFadeEnd)
         .op("Init", &Fading::Init)
         .op("DoFadingDo", &Fading::DoFadingDo);
-    reflect::Class<FadeCall>("FadeCall")
-        .base<Behaviour>()
-        .field("Mode", &FadeCall::Mode)
-        .field("Speed", &FadeCall::Speed)
-        .field("wait", &FadeCall::wait)
-        .op("Fade", &FadeCall::Fade);
-    reflect::Class<EnvironmentSceneLoadManager>("EnvironmentSceneLoadManager")
-        .base<Behaviour>()
-        .field("Loading", &EnvironmentSceneLoadManager::Loading)
-        .field("activityManager", &EnvironmentSceneLoadManager::activityManager)
-        .op("Init", &EnvironmentSceneLoadManager::Init)
-        .op("LoadScene", &EnvironmentSceneLoadManager::LoadScene)
-        .op("InitActivities", &EnvironmentSceneLoadManager::InitActivities);
 }
 
 } // namespace game

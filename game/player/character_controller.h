@@ -11,8 +11,8 @@
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/reflect/asset_ref.h"
+#include "game/framework/min_max.h"
 #include "game/player/grounder.h"
-#include "game/player/min_max.h"
 
 namespace engine {
 class Animator;

@@ -4,7 +4,7 @@
 #include "engine/core/transform.h"
 #include "engine/physics/physics_system.h"
 #include "engine/reflect/reflect.h"
-#include "game/player/qv_methods.h"
+#include "game/framework/qv_methods.h"
 
 namespace Qv {
 

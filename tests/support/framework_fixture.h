@@ -7,7 +7,7 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
-#include "game/framework/activity.h"
+#include "game/framework/activity_manager.h"
 #include "game/framework/fading.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/scene_data_handler.h"

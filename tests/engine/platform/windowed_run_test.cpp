@@ -5,13 +5,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/platform/player_settings.h"
-#include "engine/platform/virtual_display.h"
 #include "engine/platform/windowed_run.h"
 #include "engine/scene/script_runner.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/support/test_world.h"
+#include "tests/support/virtual_display.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

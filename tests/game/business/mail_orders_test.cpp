@@ -8,8 +8,9 @@
 #include "engine/ui/graphic.h"
 #include "game/business/data_manager.h"
 #include "game/business/drug_customer.h"
+#include "game/business/drug_customer_handler.h"
+#include "game/business/drug_customer_manager.h"
 #include "game/business/drug_customer_order_generator.h"
-#include "game/business/drug_customer_panel.h"
 #include "tests/game/business/dealer_rig.h"
 
 #include <gtest/gtest.h>

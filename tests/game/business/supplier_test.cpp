@@ -6,11 +6,16 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
+#include "game/business/bag_items.h"
 #include "game/business/data_manager.h"
-#include "game/business/drag_drop.h"
-#include "game/business/drug_basket.h"
+#include "game/business/dropper.h"
 #include "game/business/drug_customer_order_generator.h"
+#include "game/business/drug_item_data.h"
+#include "game/business/drug_items_manager.h"
 #include "game/business/drug_supplier.h"
+#include "game/business/drug_supplier_data_handler.h"
+#include "game/business/drug_supplier_manager.h"
+#include "game/business/ui_drag.h"
 #include "tests/game/business/dealer_rig.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,15 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/ui/controls.h"
-#include "game/business/drag_drop.h"
+#include "game/business/bag_items.h"
+#include "game/business/dropper.h"
+#include "game/business/drug_customer_manager.h"
 #include "game/business/drug_customer_order_generator.h"
-#include "game/business/drug_customer_panel.h"
+#include "game/business/drug_dealer_mode.h"
 #include "game/business/drug_dealer_toturial.h"
 #include "game/business/drug_supplier.h"
+#include "game/business/timer_script.h"
+#include "game/business/ui_drag.h"
 #include "tests/game/business/dealer_rig.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,11 @@
-#include "engine/audio/audio_listener.h"
-#include "engine/audio/audio_source.h"
-#include "engine/audio/sound_recipe.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "engine/ui/controls.h"
-#include "game/menus/menus.h"
-#include "game/menus/sound.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/loading.h"
+#include "game/menus/mode_selection.h"
+#include "game/menus/ui_all.h"
 #include "game/services/ads.h"
 #include "game/services/analytics.h"
 #include "tests/support/test_world.h"
@@ -112,67 +111,6 @@ TEST(LoadingScreenTest, TheFirstLoadingScreenServesAndALoadSetsTheTimeScaleBackT
     a.LoadingScreen("NoSuchScene");
     EXPECT_EQ(Time::timeScale(), 1.0f);
     EXPECT_TRUE(panel.activeSelf()) << "the panel stays up when the scene does not exist";
-}
-
-TEST(VolumeTest, TheSoundSwitchIsStoredAndAppliedWhenAScreenWithTheSwitchOpens) {
-    TestWorld w;
-    auto makeSwitch = [&] {
-        auto& holder = w.create("Switch");
-        holder.setActive(false);
-        auto& v = holder.addComponent<Volume>();
-        v.OnBtn = &w.create("On");
-        v.OffBtn = &w.create("Off");
-        holder.setActive(true);
-        return &v;
-    };
-    Volume* v = makeSwitch();
-    w.step();
-    EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f) << "a fresh install has sound on";
-    EXPECT_TRUE(v->OnBtn->activeSelf());
-    EXPECT_FALSE(v->OffBtn->activeSelf());
-    v->VolumeOff();
-    EXPECT_EQ(Prefs::getInt("Volume"), 1);
-    w.restart();
-    Volume* again = makeSwitch();
-    w.step();
-    EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f) << "muted after a restart";
-    EXPECT_FALSE(again->OnBtn->activeSelf());
-    EXPECT_TRUE(again->OffBtn->activeSelf());
-}
-
-TEST(MusicManagerTest, ASecondScenesManagerDoesNotRestartTheMusicAndPauseResumesAtTheSamePoint) {
-    TestWorld w;
-    std::string error;
-    auto track = loadSoundRecipe("music/menu", error);
-    ASSERT_TRUE(track) << error;
-    auto makeManager = [&] {
-        auto& obj = w.create("Music");
-        obj.setActive(false);
-        obj.addComponent<AudioSource>();
-        auto& m = obj.addComponent<MusicManager>();
-        m.BgClips.push_back({"music/menu", track});
-        obj.setActive(true);
-        return &m;
-    };
-    MusicManager* first = makeManager();
-    w.stepSeconds(1.0f);
-    AudioSource* audio = first->Audio.get();
-    ASSERT_TRUE(audio && audio->isPlaying());
-    const float before = audio->time();
-    MusicManager* second = makeManager();
-    Ref<MusicManager> secondRef(second);
-    w.step();
-    EXPECT_FALSE(secondRef) << "a later manager removes itself";
-    EXPECT_EQ(MusicManager::instance(), first);
-    EXPECT_GE(audio->time(), before) << "the music was not restarted";
-
-    first->StopBgClip();
-    const float paused = audio->time();
-    w.stepSeconds(0.5f);
-    EXPECT_FLOAT_EQ(audio->time(), paused);
-    first->PlayCurrentBgClip();
-    EXPECT_TRUE(audio->isPlaying());
-    EXPECT_NEAR(audio->time(), paused, 1e-3f) << "resumes the same track at the same point";
 }
 
 TEST(MainMenuTest, TheMainMenuReportsItselfAndPlayAsksForAnAdvert) {

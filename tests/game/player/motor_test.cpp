@@ -5,7 +5,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/input/key_code.h"
-#include "engine/reflect/reflect.h"
+#include "game/framework/melee_input.h"
 #include "game/player/controller_input_manager.h"
 
 #include <gtest/gtest.h>
@@ -354,23 +354,17 @@ TEST(ControllerInput, WithoutControlTheMotorGetsNoMove) {
 
 namespace {
 
-// Stands in for the melee bridge of the combat module, registered under its name.
-struct FakeCombat : Behaviour {
+// Stands in for the melee bridge of the combat folder.
+struct FakeCombat : Behaviour, game::IMeleeInput {
     bool AttackInput = false;
     int attacks = 0;
     int attacksWithInput = 0;
-    void Attack() {
+    void setAttackInput(bool value) override { AttackInput = value; }
+    void Attack() override {
         ++attacks;
         attacksWithInput += AttackInput ? 1 : 0;
     }
 };
-
-KARVOSSA_REFLECT(FakeCombat) {
-    reflect::Class<FakeCombat>("CombatMechanics")
-        .base<Behaviour>()
-        .field("AttackInput", &FakeCombat::AttackInput)
-        .op("Attack", &FakeCombat::Attack);
-}
 
 } // namespace
 
