@@ -21,6 +21,7 @@
 #include "engine/vehicle/chase_camera.h"
 #include "engine/vehicle/get_in_trigger.h"
 #include "engine/vehicle/vehicle_audio.h"
+#include "engine/vehicle/vehicle_driver_input.h"
 #include "engine/vehicle/vehicle_paint.h"
 
 #include <benchmark/benchmark.h>
@@ -36,9 +37,10 @@ using namespace engine;
 // Every type the template names, so that their registrations are linked in.
 extern const std::type_info* const kBenchTemplateTypes[];
 const std::type_info* const kBenchTemplateTypes[] = {
-    &typeid(Rigidbody),     &typeid(BoxCollider),  &typeid(WheelVehicleBody), &typeid(CarController),
-    &typeid(AudioSource),   &typeid(VehicleAudio), &typeid(VehiclePaint),     &typeid(GetInTrigger),
-    &typeid(VirtualCamera), &typeid(ChaseCamera),  &typeid(RenderShape),      &typeid(AIDriver)};
+    &typeid(Rigidbody),         &typeid(BoxCollider),  &typeid(WheelVehicleBody), &typeid(CarController),
+    &typeid(AudioSource),       &typeid(VehicleAudio), &typeid(VehiclePaint),     &typeid(GetInTrigger),
+    &typeid(VirtualCamera),     &typeid(ChaseCamera),  &typeid(RenderShape),      &typeid(AIDriver),
+    &typeid(VehicleDriverInput)};
 
 namespace {
 
@@ -94,6 +96,8 @@ struct Traffic {
 
 void WorldStepWith30CarsDriving(benchmark::State& state) {
     Traffic t(false);
+    if (t.cars.size() != kCars)
+        return state.SkipWithError("the hatchback template did not load");
     PhysicsWorld& world = t.engine->subsystem<PhysicsSystem>().world();
     for (auto _ : state) {
         world.step(0.02f);
@@ -106,6 +110,8 @@ BENCHMARK(WorldStepWith30CarsDriving)->Unit(benchmark::kMicrosecond);
 
 void FixedStepWith30CarsDriving(benchmark::State& state) {
     Traffic t(false);
+    if (t.cars.size() != kCars)
+        return state.SkipWithError("the hatchback template did not load");
     for (auto _ : state)
         t.engine->frame(0.02f); // one fixed step a frame
     float speed = 0.0f;
@@ -117,6 +123,8 @@ BENCHMARK(FixedStepWith30CarsDriving)->Unit(benchmark::kMicrosecond);
 
 void FixedStepWith30AIDrivenCars(benchmark::State& state) {
     Traffic t(true);
+    if (t.cars.size() != kCars)
+        return state.SkipWithError("the hatchback template did not load");
     for (auto _ : state)
         t.engine->frame(0.02f);
     float speed = 0.0f;
@@ -128,6 +136,8 @@ BENCHMARK(FixedStepWith30AIDrivenCars)->Unit(benchmark::kMicrosecond);
 
 void FrameWith30CarsDrivingAndTheirSound(benchmark::State& state) {
     Traffic t(false, true);
+    if (t.cars.size() != kCars)
+        return state.SkipWithError("the hatchback template did not load");
     for (auto _ : state)
         t.engine->frame(0.02f);
 }

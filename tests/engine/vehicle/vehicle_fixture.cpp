@@ -14,6 +14,7 @@
 #include "engine/vehicle/get_in_trigger.h"
 #include "engine/vehicle/motorbike.h"
 #include "engine/vehicle/vehicle_audio.h"
+#include "engine/vehicle/vehicle_driver_input.h"
 #include "engine/vehicle/vehicle_paint.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,10 @@ using namespace engine;
 // the optimiser keeps the references.
 extern const std::type_info* const kVehicleTemplateTypes[];
 const std::type_info* const kVehicleTemplateTypes[] = {
-    &typeid(Rigidbody),     &typeid(BoxCollider),   &typeid(CapsuleCollider), &typeid(WheelVehicleBody),
-    &typeid(CarController), &typeid(AudioSource),   &typeid(VehicleAudio),    &typeid(VehiclePaint),
-    &typeid(GetInTrigger),  &typeid(VirtualCamera), &typeid(ChaseCamera),     &typeid(RenderShape),
-    &typeid(Motorbike),     &typeid(AIDriver)};
+    &typeid(Rigidbody),     &typeid(BoxCollider),   &typeid(CapsuleCollider),   &typeid(WheelVehicleBody),
+    &typeid(CarController), &typeid(AudioSource),   &typeid(VehicleAudio),      &typeid(VehiclePaint),
+    &typeid(GetInTrigger),  &typeid(VirtualCamera), &typeid(ChaseCamera),       &typeid(RenderShape),
+    &typeid(Motorbike),     &typeid(AIDriver),      &typeid(VehicleDriverInput)};
 
 namespace vehicle_test {
 
