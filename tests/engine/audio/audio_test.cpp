@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace engine;
@@ -52,6 +53,41 @@ TEST(AudioSource, PauseAndPlayResumeAtTheSamePoint) {
     m.source.stop();
     m.source.play(); // after a stop, play starts over
     EXPECT_NEAR(m.source.time(), 0.0f, 1e-6f);
+}
+
+TEST(AudioSource, PitchPlaysFasterOrSlowerAndInterpolatesBetweenSamples) {
+    struct Case {
+        float pitch;
+        float clipSecondsAfterOne;
+    };
+    for (const Case k : {Case{2.0f, 2.0f}, Case{0.5f, 0.5f}, Case{1.0f, 1.0f}, Case{100.0f, 0.0f}}) {
+        Music m;
+        m.source.loop = false;
+        m.source.setPitch(k.pitch);
+        m.source.play();
+        m.mixer.mix(std::vector<float>(2 * 48000).data(), 48000);
+        if (k.pitch > AudioSource::kMaxPitch) {
+            EXPECT_EQ(m.source.pitch, AudioSource::kMaxPitch) << "clamped";
+            EXPECT_FALSE(m.source.clipSounding()) << "four seconds played in one at the highest pitch";
+            continue;
+        }
+        EXPECT_NEAR(m.source.time(), k.clipSecondsAfterOne, 1e-3f) << k.pitch;
+    }
+
+    // A ramp played at half speed: every other output sample lies halfway between two.
+    TestWorld world;
+    GameObject& obj = world.create("Engine");
+    AudioSource& source = obj.addComponent<AudioSource>();
+    source.setClip(std::make_shared<AudioClip>("ramp", std::vector<float>{0.0f, 0.2f, 0.4f, 0.6f}));
+    source.setPitch(0.5f);
+    source.play();
+    std::vector<float> out(2 * 6, 0.0f);
+    source.render(out.data(), 6, 1.0f, 1.0f);
+    const float expected[] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(out[static_cast<std::size_t>(2 * i)], expected[i], 1e-6f) << i;
+    source.setPitch(std::nanf(""));
+    EXPECT_EQ(source.pitch, 1.0f);
 }
 
 TEST(AudioSource, AOneShotPlaysOverTheLoopingTrackWithoutDisturbingIt) {
