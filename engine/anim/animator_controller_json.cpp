@@ -8,9 +8,8 @@
 #include "engine/anim/state_machine_behaviour.h"
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/reflect/registry.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +21,8 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string inQuotes(const std::string& s) {
-    return "'" + s + "'";
-}
-
-bool isNumber(const json& v) {
-    return v.is_number() && std::isfinite(v.get<double>());
-}
+using json_util::inQuotes;
+using json_util::isFiniteNumber;
 
 class GraphReader {
 public:
@@ -87,7 +81,7 @@ private:
         auto it = obj.find(key);
         if (it == obj.end())
             return !required || fail(where + ": missing " + inQuotes(key));
-        if (!isNumber(*it))
+        if (!isFiniteNumber(*it))
             return fail(where + ": " + inQuotes(key) + " must be a number");
         out = it->get<float>();
         return true;
@@ -104,7 +98,8 @@ private:
     }
 
     bool vec3(const json& v, Vec3& out, const std::string& where) {
-        if (!v.is_array() || v.size() != 3 || !isNumber(v[0]) || !isNumber(v[1]) || !isNumber(v[2]))
+        if (!v.is_array() || v.size() != 3 || !isFiniteNumber(v[0]) || !isFiniteNumber(v[1]) ||
+            !isFiniteNumber(v[2]))
             return fail(where + " must be an array of 3 numbers");
         out = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
         return true;
@@ -119,7 +114,7 @@ private:
             if (!k.is_array() || k.size() != 4)
                 return fail(where + " must be a list of [time, x, y, z] keys");
             for (const json& n : k)
-                if (!isNumber(n))
+                if (!isFiniteNumber(n))
                     return fail(where + " must be a list of [time, x, y, z] keys");
             const float t = k[0].get<float>();
             if (t < 0.0f || t > length + 1e-4f)
@@ -422,8 +417,8 @@ private:
                     return false;
             } else {
                 auto pos = c.find("position");
-                if (pos == c.end() || !pos->is_array() || pos->size() != 2 || !isNumber((*pos)[0]) ||
-                    !isNumber((*pos)[1]))
+                if (pos == c.end() || !pos->is_array() || pos->size() != 2 || !isFiniteNumber((*pos)[0]) ||
+                    !isFiniteNumber((*pos)[1]))
                     return fail(where + ": a 2D blend child needs a 'position' of 2 numbers");
                 child.position = Vec2((*pos)[0].get<float>(), (*pos)[1].get<float>());
             }

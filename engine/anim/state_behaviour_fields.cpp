@@ -3,10 +3,9 @@
 // records (by value or shared) and assets through the graph asset loader.
 #include "engine/anim/state_behaviour_fields.h"
 #include "engine/anim/state_machine_behaviour.h"
+#include "engine/core/json_internal.h"
 #include "engine/reflect/registry.h"
 #include "engine/reflect/types.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 
@@ -16,13 +15,8 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string inQuotes(const std::string& s) {
-    return "'" + s + "'";
-}
-
-bool isNumber(const json& v) {
-    return v.is_number() && std::isfinite(v.get<double>());
-}
+using json_util::inQuotes;
+using json_util::isFiniteNumber;
 
 GraphAssetLoader& assetLoader() {
     static GraphAssetLoader loader;
@@ -75,7 +69,7 @@ private:
         if (!v.is_array() || v.size() != n)
             return fail(where + ": expected an array of " + std::to_string(n) + " numbers");
         for (std::size_t i = 0; i < n; ++i) {
-            if (!isNumber(v[i]))
+            if (!isFiniteNumber(v[i]))
                 return fail(where + ": expected an array of " + std::to_string(n) + " numbers");
             out[i] = v[i].get<float>();
         }
@@ -96,7 +90,7 @@ private:
             *static_cast<int*>(p) = v.get<int>();
             return true;
         case Kind::Float:
-            if (!isNumber(v))
+            if (!isFiniteNumber(v))
                 return fail(where + ": expected a number");
             *static_cast<float*>(p) = v.get<float>();
             return true;

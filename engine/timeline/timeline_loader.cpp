@@ -2,9 +2,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/log.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -26,20 +25,11 @@ std::string numberText(double v) {
     return s.str();
 }
 
-class Reader {
+// Numbers of a cut-scene are strict: outside their range is an error, since a time or a
+// weight out of range is a typo that would play wrongly.
+class Reader : public json_util::FieldReader {
 public:
-    Reader(const std::string& file, std::string& error) : file_(file), error_(error) {}
-
-    bool fail(const std::string& path, const std::string& what) {
-        error_ = file_ + ": " + path + ": " + what;
-        return false;
-    }
-    void warn(const std::string& path, const std::string& what) {
-        Log::warning(file_ + ": " + path + ": " + what);
-    }
-    static std::string join(const std::string& path, const std::string& key) {
-        return path.empty() ? key : path + "." + key;
-    }
+    using FieldReader::FieldReader;
 
     // Missing keeps the default unless required; outside lo..hi is refused.
     bool number(const json& obj, const char* key, const std::string& path, double& out, double lo, double hi,
@@ -75,58 +65,6 @@ public:
         out = static_cast<int>(d);
         return true;
     }
-    bool boolean(const json& obj, const char* key, const std::string& path, bool& out) {
-        auto it = obj.find(key);
-        if (it == obj.end())
-            return true;
-        if (!it->is_boolean())
-            return fail(join(path, key), "expected true or false");
-        out = it->get<bool>();
-        return true;
-    }
-    bool string(const json& obj, const char* key, const std::string& path, std::string& out, bool required) {
-        auto it = obj.find(key);
-        const std::string field = join(path, key);
-        if (it == obj.end())
-            return required ? fail(field, "missing") : true;
-        if (!it->is_string())
-            return fail(field, "expected a string");
-        out = it->get<std::string>();
-        if (required && out.empty())
-            return fail(field, "empty");
-        return true;
-    }
-    bool vec3(const json& obj, const char* key, const std::string& path, Vec3& out) {
-        auto it = obj.find(key);
-        if (it == obj.end())
-            return true;
-        if (!it->is_array() || it->size() != 3 || !std::all_of(it->begin(), it->end(), isFiniteNumber))
-            return fail(join(path, key), "expected three numbers [x, y, z]");
-        out = Vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
-        return true;
-    }
-    bool color(const json& obj, const char* key, const std::string& path, Color& out) {
-        auto it = obj.find(key);
-        if (it == obj.end())
-            return true;
-        if (!it->is_array() || it->size() < 3 || it->size() > 4 ||
-            !std::all_of(it->begin(), it->end(), isFiniteNumber))
-            return fail(join(path, key), "expected a colour of 3 or 4 numbers [r, g, b, a]");
-        out = Color((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
-                    it->size() == 4 ? (*it)[3].get<float>() : 1.0f);
-        return true;
-    }
-    void unknownKeys(const json& obj, const std::string& path, std::initializer_list<const char*> known) {
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (std::none_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }))
-                warn(join(path, it.key()), "unknown field, ignored");
-    }
-
-private:
-    static bool isFiniteNumber(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
-
-    const std::string& file_;
-    std::string& error_;
 };
 
 struct KindName {
