@@ -5,12 +5,13 @@
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
 #include "engine/core/game_object.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
 #include "engine/reflect/type_of.h"
 #include "engine/scene/assets.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/scene/script_ext.h"
+#include "engine/scene/value_json.h"
 
 #include <algorithm>
 #include <map>
@@ -27,12 +28,7 @@ struct Doc {
     json root;
 };
 
-std::string parseErrorText(const char* what) {
-    // nlohmann's messages start with "[json.exception.parse_error.101] ".
-    std::string s(what);
-    const auto close = s.find("] ");
-    return close == std::string::npos ? s : s.substr(close + 2);
-}
+using json_util::parseErrorText;
 
 std::shared_ptr<Doc> parseFile(const std::string& path, std::string& error) {
     auto text = readTextFile(path);

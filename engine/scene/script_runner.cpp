@@ -1,6 +1,7 @@
 #include "engine/scene/script_runner.h"
 
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/scene/scene_dump.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/script_ext.h"
@@ -17,17 +18,13 @@ namespace {
 constexpr double kAtSlack = 1e-6; // frame times add up with rounding
 constexpr const char* kStepLinePrefix = "script step ";
 
-std::string parseErrorText(const char* what) {
-    std::string s(what);
-    const auto close = s.find("] ");
-    return close == std::string::npos ? s : s.substr(close + 2);
-}
+using json_util::parseErrorText;
 
 } // namespace
 
 struct ScriptRunner::Impl {
     struct Step {
-        json value;
+        Value value;
         std::string text; // as written, keys in file order
         std::optional<double> at;
         const script::StepFn* run = nullptr;
@@ -130,7 +127,7 @@ bool ScriptRunner::loadText(const std::string& text, const std::string& folder, 
     for (std::size_t i = 0; i < list->size(); ++i) {
         const json& s = (*list)[i];
         Impl::Step step;
-        step.value = s;
+        step.value = fromJson(s);
         step.text = (*orderedList)[i].dump();
         auto bad = [&](const std::string& why) {
             error = "step " + std::to_string(i) + " " + step.text + ": " + why;
@@ -155,7 +152,7 @@ bool ScriptRunner::loadText(const std::string& text, const std::string& folder, 
             return bad("unknown step kind");
         step.run = script::findStep(kind);
         if (const script::CheckFn* check = script::findStepCheck(kind); check && *check) {
-            const std::string why = (*check)(s);
+            const std::string why = (*check)(step.value);
             if (!why.empty())
                 return bad(why);
         }

@@ -1,10 +1,10 @@
 // Reflected values to and from JSON.
+#include "engine/scene/value_json.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/reflect/template_ref.h"
 #include "engine/reflect/type_of.h"
 #include "engine/scene/assets.h"
-#include "engine/scene/script_ext.h"
 
 #include <charconv>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "engine/reflect/template_ref.h"
 #include "engine/reflect/type_of.h"
 #include "engine/scene/script_ext.h"
+#include "engine/scene/value_json.h"
 
 #include <cmath>
 
