@@ -30,6 +30,14 @@ inline std::string parseErrorText(const char* what) {
     return close == std::string::npos ? s : s.substr(close + 2);
 }
 
+// A value as messages quote it, cut to 60 characters.
+inline std::string shortText(const json& v) {
+    std::string s = v.dump();
+    if (s.size() > 60)
+        s = s.substr(0, 57) + "...";
+    return s;
+}
+
 inline bool isFiniteNumber(const json& v) {
     return v.is_number() && std::isfinite(v.get<double>());
 }

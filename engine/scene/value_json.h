@@ -13,6 +13,10 @@
 
 namespace engine {
 
+// Values nest at most this deep (lists of records of lists...); deeper is an error when read
+// and null when written.
+inline constexpr int kMaxValueDepth = 32;
+
 // Enums are written by name and read by name or number; rotations are Euler degrees;
 // references are target strings; templates are "template:NAME" (or the target string of a
 // scene object used as one); assets "asset:NAME"; events are lists of {"target", "op", "arg"}
