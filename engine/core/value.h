@@ -26,23 +26,23 @@ public:
     using List = std::vector<Value>;
     using Record = std::vector<Member>; // sorted by key, keys unique
 
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : data_(std::in_place_type<bool>, b) {}
-    Value(int i) : Value(static_cast<long long>(i)) {}
-    Value(long i) : Value(static_cast<long long>(i)) {}
-    Value(long long i) : data_(std::in_place_type<long long>, i) {}
-    Value(unsigned i) : Value(static_cast<long long>(i)) {}
-    Value(unsigned long i) : Value(static_cast<long long>(i)) {}
-    Value(unsigned long long i) : Value(static_cast<long long>(i)) {}
-    Value(double d) : data_(std::in_place_type<double>, d) {}
-    Value(float f) : Value(static_cast<double>(f)) {}
-    Value(const char* s) : data_(std::in_place_type<std::string>, s) {}
-    Value(std::string s) : data_(std::in_place_type<std::string>, std::move(s)) {}
-    Value(std::string_view s) : data_(std::in_place_type<std::string>, s) {}
-    Value(List l) : data_(std::in_place_type<List>, std::move(l)) {}
+    Value();
+    Value(std::nullptr_t);
+    Value(bool b);
+    Value(int i);
+    Value(long i);
+    Value(long long i);
+    Value(unsigned i);
+    Value(unsigned long i);
+    Value(unsigned long long i);
+    Value(double d);
+    Value(float f);
+    Value(const char* s);
+    Value(std::string s);
+    Value(std::string_view s);
+    Value(List l);
 
-    static Value list(std::initializer_list<Value> items = {}) { return Value(List(items)); }
+    static Value list(std::initializer_list<Value> items = {});
     // A record from key-value pairs; a later pair with the same key replaces an earlier one.
     static Value record(std::initializer_list<std::pair<std::string, Value>> members = {});
 
@@ -98,5 +98,25 @@ struct Value::Member {
     Value value;
     bool operator==(const Member& o) const { return key == o.key && value == o.value; }
 };
+
+// Defined once Member is complete: a Value holds a list of them.
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : data_(std::in_place_type<bool>, b) {}
+inline Value::Value(int i) : Value(static_cast<long long>(i)) {}
+inline Value::Value(long i) : Value(static_cast<long long>(i)) {}
+inline Value::Value(long long i) : data_(std::in_place_type<long long>, i) {}
+inline Value::Value(unsigned i) : Value(static_cast<long long>(i)) {}
+inline Value::Value(unsigned long i) : Value(static_cast<long long>(i)) {}
+inline Value::Value(unsigned long long i) : Value(static_cast<long long>(i)) {}
+inline Value::Value(double d) : data_(std::in_place_type<double>, d) {}
+inline Value::Value(float f) : Value(static_cast<double>(f)) {}
+inline Value::Value(const char* s) : data_(std::in_place_type<std::string>, s) {}
+inline Value::Value(std::string s) : data_(std::in_place_type<std::string>, std::move(s)) {}
+inline Value::Value(std::string_view s) : data_(std::in_place_type<std::string>, s) {}
+inline Value::Value(List l) : data_(std::in_place_type<List>, std::move(l)) {}
+inline Value Value::list(std::initializer_list<Value> items) {
+    return Value(List(items));
+}
 
 } // namespace engine
