@@ -121,12 +121,11 @@ void GpuDevice::Impl::ensureUiIndices(std::size_t quads) {
 }
 
 void GpuDevice::Impl::createVertexArrays() {
-    Impl& d = *this;
-    gl.GenVertexArrays(1, &d.uiVao);
-    gl.GenBuffers(1, &d.uiVbo);
-    gl.GenBuffers(1, &d.uiIbo);
-    gl.BindVertexArray(d.uiVao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
+    gl.GenVertexArrays(1, &uiVao);
+    gl.GenBuffers(1, &uiVbo);
+    gl.GenBuffers(1, &uiIbo);
+    gl.BindVertexArray(uiVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, uiVbo);
     gl.EnableVertexAttribArray(0);
     gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
                            reinterpret_cast<void*>(offsetof(UiVertex, x)));
@@ -139,12 +138,12 @@ void GpuDevice::Impl::createVertexArrays() {
     ensureUiIndices(1024);
 
     // The unit meshes per vertex; model matrix, colour and emission per instance.
-    const std::vector<MeshVertex> meshes = buildUnitMeshes(d.meshFirst, d.meshCount);
-    gl.GenVertexArrays(1, &d.meshVao);
-    gl.GenBuffers(1, &d.meshVbo);
-    gl.GenBuffers(1, &d.instanceVbo);
-    gl.BindVertexArray(d.meshVao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, d.meshVbo);
+    const std::vector<MeshVertex> meshes = buildUnitMeshes(meshFirst, meshCount);
+    gl.GenVertexArrays(1, &meshVao);
+    gl.GenBuffers(1, &meshVbo);
+    gl.GenBuffers(1, &instanceVbo);
+    gl.BindVertexArray(meshVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, meshVbo);
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshes.size() * sizeof(MeshVertex)), meshes.data(),
                   GL_STATIC_DRAW);
     gl.EnableVertexAttribArray(0);
@@ -157,10 +156,10 @@ void GpuDevice::Impl::createVertexArrays() {
         gl.VertexAttribDivisor(a, 1);
     }
 
-    gl.GenVertexArrays(1, &d.particleVao);
-    gl.GenBuffers(1, &d.particleVbo);
-    gl.BindVertexArray(d.particleVao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, d.particleVbo);
+    gl.GenVertexArrays(1, &particleVao);
+    gl.GenBuffers(1, &particleVbo);
+    gl.BindVertexArray(particleVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, particleVbo);
     gl.EnableVertexAttribArray(0);
     gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
                            reinterpret_cast<void*>(offsetof(ParticleVertex, x)));
@@ -170,15 +169,14 @@ void GpuDevice::Impl::createVertexArrays() {
     gl.EnableVertexAttribArray(2);
     gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ParticleVertex),
                            reinterpret_cast<void*>(offsetof(ParticleVertex, rgba)));
-    gl.GenVertexArrays(1, &d.screenVao);
+    gl.GenVertexArrays(1, &screenVao);
     gl.BindVertexArray(0);
 }
 
 void GpuDevice::Impl::createShadowMap() {
-    Impl& d = *this;
     // The sun's depth, compared in the lookup (hardware filtering of the comparison).
-    gl.GenTextures(1, &d.shadowTex);
-    gl.BindTexture(GL_TEXTURE_2D, d.shadowTex);
+    gl.GenTextures(1, &shadowTex);
+    gl.BindTexture(GL_TEXTURE_2D, shadowTex);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, Impl::kShadowSize, Impl::kShadowSize, 0,
                   GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -187,14 +185,14 @@ void GpuDevice::Impl::createShadowMap() {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    gl.GenFramebuffers(1, &d.shadowFbo);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, d.shadowTex, 0);
+    gl.GenFramebuffers(1, &shadowFbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
     gl.DrawBuffer(GL_NONE);
     gl.ReadBuffer(GL_NONE);
     if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        gl.DeleteFramebuffers(1, &d.shadowFbo);
-        d.shadowFbo = 0; // drawn without shadows
+        gl.DeleteFramebuffers(1, &shadowFbo);
+        shadowFbo = 0; // drawn without shadows
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -217,37 +217,34 @@ GLuint GpuDevice::Impl::link(const char* vs, const char* fs, std::string& error)
 }
 
 bool GpuDevice::Impl::buildPrograms(std::string& error) {
-    Impl& d = *this;
-    d.uiProgram = d.link(kUiVertexShader, kUiFragmentShader, error);
-    if (!d.uiProgram)
+    uiProgram = link(kUiVertexShader, kUiFragmentShader, error);
+    if (!uiProgram)
         return false;
-    d.meshProgram = d.link(kMeshVertexShader, kMeshFragmentShader, error);
-    d.depthProgram = d.meshProgram ? d.link(kMeshVertexShader, kDepthFragmentShader, error) : 0;
-    d.particleProgram = d.depthProgram ? d.link(kParticleVertexShader, kParticleFragmentShader, error) : 0;
-    d.aberrationProgram =
-        d.particleProgram ? d.link(kScreenVertexShader, kAberrationFragmentShader, error) : 0;
-    if (!d.aberrationProgram)
+    meshProgram = link(kMeshVertexShader, kMeshFragmentShader, error);
+    depthProgram = meshProgram ? link(kMeshVertexShader, kDepthFragmentShader, error) : 0;
+    particleProgram = depthProgram ? link(kParticleVertexShader, kParticleFragmentShader, error) : 0;
+    aberrationProgram = particleProgram ? link(kScreenVertexShader, kAberrationFragmentShader, error) : 0;
+    if (!aberrationProgram)
         return false;
-    d.uiScreen = gl.GetUniformLocation(d.uiProgram, "uScreen");
-    d.uiAtlas = gl.GetUniformLocation(d.uiProgram, "uAtlas");
-    d.uiColorTexture = gl.GetUniformLocation(d.uiProgram, "uColorTexture");
-    auto meshUniform = [&](const char* name) { return gl.GetUniformLocation(d.meshProgram, name); };
-    d.mesh.viewProjection = meshUniform("uViewProjection");
-    d.mesh.lightViewProjection = meshUniform("uLightViewProjection");
-    d.mesh.light = meshUniform("uLight");
-    d.mesh.lightColor = meshUniform("uLightColor");
-    d.mesh.sky = meshUniform("uSky");
-    d.mesh.ground = meshUniform("uGround");
-    d.mesh.fogColor = meshUniform("uFogColor");
-    d.mesh.fogDensity = meshUniform("uFogDensity");
-    d.mesh.eye = meshUniform("uEye");
-    d.mesh.shadows = meshUniform("uShadows");
-    d.mesh.shadowMap = meshUniform("uShadowMap");
-    d.depthViewProjection = gl.GetUniformLocation(d.depthProgram, "uViewProjection");
-    d.particleViewProjection = gl.GetUniformLocation(d.particleProgram, "uViewProjection");
-    d.aberrationImage = gl.GetUniformLocation(d.aberrationProgram, "uImage");
-    d.aberrationStrength = gl.GetUniformLocation(d.aberrationProgram, "uStrength");
-
+    uiScreen = gl.GetUniformLocation(uiProgram, "uScreen");
+    uiAtlas = gl.GetUniformLocation(uiProgram, "uAtlas");
+    uiColorTexture = gl.GetUniformLocation(uiProgram, "uColorTexture");
+    auto meshUniform = [&](const char* name) { return gl.GetUniformLocation(meshProgram, name); };
+    mesh.viewProjection = meshUniform("uViewProjection");
+    mesh.lightViewProjection = meshUniform("uLightViewProjection");
+    mesh.light = meshUniform("uLight");
+    mesh.lightColor = meshUniform("uLightColor");
+    mesh.sky = meshUniform("uSky");
+    mesh.ground = meshUniform("uGround");
+    mesh.fogColor = meshUniform("uFogColor");
+    mesh.fogDensity = meshUniform("uFogDensity");
+    mesh.eye = meshUniform("uEye");
+    mesh.shadows = meshUniform("uShadows");
+    mesh.shadowMap = meshUniform("uShadowMap");
+    depthViewProjection = gl.GetUniformLocation(depthProgram, "uViewProjection");
+    particleViewProjection = gl.GetUniformLocation(particleProgram, "uViewProjection");
+    aberrationImage = gl.GetUniformLocation(aberrationProgram, "uImage");
+    aberrationStrength = gl.GetUniformLocation(aberrationProgram, "uStrength");
     return true;
 }
 
