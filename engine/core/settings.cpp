@@ -1,10 +1,10 @@
 #include "engine/core/settings.h"
 
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -55,7 +55,8 @@ bool ProjectSettings::loadFromText(const std::string& text, const std::string& s
                 index = -1;
             }
             if (index < 0 || index > 31 || !v.is_string()) {
-                Log::error("project settings " + sourceName + ": layer \"" + k + "\" is not 0..31 with a name");
+                Log::error("project settings " + sourceName + ": layer \"" + k +
+                           "\" is not 0..31 with a name");
                 return false;
             }
             next.layers_[static_cast<std::size_t>(index)] = v.get<std::string>();
@@ -65,13 +66,14 @@ bool ProjectSettings::loadFromText(const std::string& text, const std::string& s
         // A list of [layerA, layerB] name pairs that do not collide.
         for (auto& pair : doc["ignoreCollisions"]) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-                Log::error("project settings " + sourceName + ": \"ignoreCollisions\" entries are [layer, layer]");
+                Log::error("project settings " + sourceName +
+                           ": \"ignoreCollisions\" entries are [layer, layer]");
                 return false;
             }
             const int a = next.layerIndex(pair[0]), b = next.layerIndex(pair[1]);
             if (a < 0 || b < 0) {
-                Log::error("project settings " + sourceName + ": unknown layer in \"ignoreCollisions\": " +
-                           pair.dump());
+                Log::error("project settings " + sourceName +
+                           ": unknown layer in \"ignoreCollisions\": " + pair.dump());
                 return false;
             }
             next.setLayersCollide(a, b, false);
@@ -131,6 +133,15 @@ void ProjectSettings::setLayersCollide(int a, int b, bool collide) {
     };
     set(a, b);
     set(b, a);
+}
+
+std::optional<Value> ProjectSettings::section(const std::string& name) const {
+    if (rawText_.empty())
+        return std::nullopt;
+    json doc = json::parse(rawText_, nullptr, false, true);
+    if (doc.is_discarded() || !doc.contains(name))
+        return std::nullopt;
+    return fromJson(doc[name]);
 }
 
 std::optional<std::string> ProjectSettings::sectionJson(const std::string& name) const {

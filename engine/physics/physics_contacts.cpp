@@ -17,12 +17,6 @@ namespace {
 // Contact points closer than this count as touching; resting contacts sit just below 0.
 constexpr btScalar kTouching = btScalar(0.01);
 
-struct CollisionContact {
-    PairKey key;
-    ContactPoint point;
-    Vec3 impulseOnFirst{0.0f};
-};
-
 bool involves(const PairKey& k, std::uint32_t slot) {
     return k.first.index == slot || k.second.index == slot;
 }
@@ -53,8 +47,7 @@ ContactEvent PhysicsWorld::Impl::collisionEvent(ContactEventType type, const Pai
     return e;
 }
 
-void PhysicsWorld::Impl::collectPairs() {
-    // Solid pairs.
+std::vector<CollisionContact> PhysicsWorld::Impl::touchingContacts() const {
     std::vector<CollisionContact> touching;
     auto shapeOf = [&](const btCollisionObject* obj, int child) -> std::uint32_t {
         const auto slot = static_cast<std::uint32_t>(obj->getUserIndex());
@@ -93,12 +86,11 @@ void PhysicsWorld::Impl::collectPairs() {
     }
     std::stable_sort(touching.begin(), touching.end(),
                      [](const CollisionContact& x, const CollisionContact& y) { return x.key < y.key; });
-    std::vector<PairKey> collisions;
-    for (const auto& c : touching)
-        if (collisions.empty() || !(collisions.back() == c.key))
-            collisions.push_back(c.key);
+    return touching;
+}
 
-    // Trigger pairs: every enabled trigger against what overlaps it.
+// Every enabled trigger against what overlaps it.
+std::vector<PairKey> PhysicsWorld::Impl::overlappingTriggers() const {
     std::vector<PairKey> triggers;
     std::vector<std::uint32_t> found;
     for (std::uint32_t slot = 0; slot < shapes.size(); ++slot) {
@@ -120,38 +112,45 @@ void PhysicsWorld::Impl::collectPairs() {
     }
     std::sort(triggers.begin(), triggers.end());
     triggers.erase(std::unique(triggers.begin(), triggers.end()), triggers.end());
+    return triggers;
+}
+
+namespace {
+
+ContactEvent triggerEvent(ContactEventType type, const PairKey& k) {
+    ContactEvent e;
+    e.type = type;
+    e.first = k.first;
+    e.second = k.second;
+    return e;
+}
+
+// The pairs of a sorted list that are not in another.
+std::vector<PairKey> pairsNotIn(const std::vector<PairKey>& from, const std::vector<PairKey>& other) {
+    std::vector<PairKey> out;
+    std::set_difference(from.begin(), from.end(), other.begin(), other.end(), std::back_inserter(out));
+    return out;
+}
+
+} // namespace
+
+void PhysicsWorld::Impl::collectPairs() {
+    const std::vector<CollisionContact> touching = touchingContacts();
+    std::vector<PairKey> collisions;
+    for (const auto& c : touching)
+        if (collisions.empty() || !(collisions.back() == c.key))
+            collisions.push_back(c.key);
+    std::vector<PairKey> triggers = overlappingTriggers();
 
     // Exits, then enters.
-    std::vector<PairKey> ended, begun;
-    std::set_difference(triggerPairs.begin(), triggerPairs.end(), triggers.begin(), triggers.end(),
-                        std::back_inserter(ended));
-    for (const PairKey& k : ended) {
-        ContactEvent e;
-        e.type = ContactEventType::TriggerExit;
-        e.first = k.first;
-        e.second = k.second;
-        events.push_back(std::move(e));
-    }
-    ended.clear();
-    std::set_difference(collisionPairs.begin(), collisionPairs.end(), collisions.begin(), collisions.end(),
-                        std::back_inserter(ended));
-    for (const PairKey& k : ended)
+    for (const PairKey& k : pairsNotIn(triggerPairs, triggers))
+        events.push_back(triggerEvent(ContactEventType::TriggerExit, k));
+    for (const PairKey& k : pairsNotIn(collisionPairs, collisions))
         events.push_back(collisionEvent(ContactEventType::CollisionExit, k));
-
-    std::set_difference(triggers.begin(), triggers.end(), triggerPairs.begin(), triggerPairs.end(),
-                        std::back_inserter(begun));
-    for (const PairKey& k : begun) {
-        ContactEvent e;
-        e.type = ContactEventType::TriggerEnter;
-        e.first = k.first;
-        e.second = k.second;
-        events.push_back(std::move(e));
-    }
-    begun.clear();
-    std::set_difference(collisions.begin(), collisions.end(), collisionPairs.begin(), collisionPairs.end(),
-                        std::back_inserter(begun));
+    for (const PairKey& k : pairsNotIn(triggers, triggerPairs))
+        events.push_back(triggerEvent(ContactEventType::TriggerEnter, k));
     auto it = touching.begin();
-    for (const PairKey& k : begun) {
+    for (const PairKey& k : pairsNotIn(collisions, collisionPairs)) {
         ContactEvent e = collisionEvent(ContactEventType::CollisionEnter, k);
         it = std::lower_bound(it, touching.end(), k,
                               [](const CollisionContact& c, const PairKey& key) { return c.key < key; });

@@ -178,6 +178,13 @@ struct PairKey {
     }
 };
 
+// A solid contact point of a pair touching after a step.
+struct CollisionContact {
+    PairKey key;
+    ContactPoint point;
+    Vec3 impulseOnFirst{0.0f};
+};
+
 // A shape used as a query probe: a primitive placed in the world.
 struct Probe {
     ShapeType type = ShapeType::Sphere;
@@ -260,6 +267,9 @@ struct PhysicsWorld::Impl {
     // Pairs and events (physics_contacts.cpp).
     physics_detail::PairKey keyOf(std::uint32_t a, std::uint32_t b) const;
     void collectPairs();
+    // The solid contacts touching now, sorted by pair; the trigger pairs overlapping now, sorted.
+    std::vector<physics_detail::CollisionContact> touchingContacts() const;
+    std::vector<physics_detail::PairKey> overlappingTriggers() const;
     void endPairsOf(std::uint32_t shapeSlot);
     ContactEvent collisionEvent(ContactEventType type, const physics_detail::PairKey& key) const;
 

@@ -66,6 +66,17 @@ private:
     void gamepadButton(int button, bool down);
     void holdFire(int source, bool down);
     int fingerIndex(std::int64_t finger, bool create);
+    // Every gamepad button and axis let go (a pad was unplugged, the window lost focus).
+    void releaseGamepad();
+    // One handler per family of events.
+    void onWindow(const SDL_Event& e, PumpResult& result);
+    void onKey(const SDL_Event& e, PumpResult& result);
+    void onMouseMotion(const SDL_Event& e);
+    void onMouseButton(const SDL_Event& e);
+    void onFinger(const SDL_Event& e, PumpResult& result);
+    void onControllerDevice(const SDL_Event& e);
+    void onControllerAxis(const SDL_Event& e);
+    void onControllerButton(const SDL_Event& e);
 
     Engine& engine_;
     InputSystem& input_;

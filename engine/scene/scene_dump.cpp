@@ -4,7 +4,7 @@
 #include "engine/core/files.h"
 #include "engine/core/scene.h"
 #include "engine/reflect/type_of.h"
-#include "engine/scene/script_ext.h"
+#include "engine/scene/value_json.h"
 
 namespace engine {
 

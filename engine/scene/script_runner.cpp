@@ -1,6 +1,7 @@
 #include "engine/scene/script_runner.h"
 
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/scene/scene_dump.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/script_ext.h"
@@ -17,17 +18,13 @@ namespace {
 constexpr double kAtSlack = 1e-6; // frame times add up with rounding
 constexpr const char* kStepLinePrefix = "script step ";
 
-std::string parseErrorText(const char* what) {
-    std::string s(what);
-    const auto close = s.find("] ");
-    return close == std::string::npos ? s : s.substr(close + 2);
-}
+using json_util::parseErrorText;
 
 } // namespace
 
 struct ScriptRunner::Impl {
     struct Step {
-        json value;
+        Value value;
         std::string text; // as written, keys in file order
         std::optional<double> at;
         const script::StepFn* run = nullptr;
@@ -37,6 +34,8 @@ struct ScriptRunner::Impl {
     std::vector<Step> steps;
     std::string folder;
     bool loaded = false;
+
+    static bool readStep(const json& s, std::string text, Step& step, std::string& why);
 
     class Context final : public script::Context {
     public:
@@ -91,9 +90,75 @@ bool ScriptRunner::loadFile(const std::string& path, std::string& error) {
     return true;
 }
 
+namespace {
+
+const char* const kScriptShape = "a script is a list of steps, or {\"version\": 1, \"steps\": [...]}";
+
+// The list of steps of a script document: version 1 is a plain list of steps;
+// {"version": 1, "steps": [...]} says so explicitly.
+template <class Json> const Json* stepList(const Json& doc, std::string& error) {
+    if (!doc.is_object()) {
+        if (!doc.is_array())
+            error = kScriptShape;
+        return doc.is_array() ? &doc : nullptr;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "version" && it.key() != "steps") {
+            error = "unknown key \"" + it.key() + "\"";
+            return nullptr;
+        }
+    if (!doc.contains("version") || !doc["version"].is_number_integer() ||
+        doc["version"].template get<int>() != 1) {
+        error = "only version 1 scripts can be run";
+        return nullptr;
+    }
+    if (!doc.contains("steps") || !doc["steps"].is_array()) {
+        error = kScriptShape;
+        return nullptr;
+    }
+    return &doc["steps"];
+}
+
+} // namespace
+
+// One step as the runner keeps it; an empty text with the reason for a malformed one.
+bool ScriptRunner::Impl::readStep(const json& s, std::string text, Step& step, std::string& why) {
+    step.value = fromJson(s);
+    step.text = std::move(text);
+    if (!s.is_object()) {
+        why = "a step is an object";
+        return false;
+    }
+    if (s.contains("at")) {
+        if (!s["at"].is_number() || !std::isfinite(s["at"].get<double>()) || s["at"].get<double>() < 0) {
+            why = "\"at\" is seconds of run time, 0 or more";
+            return false;
+        }
+        step.at = s["at"].get<double>();
+    }
+    std::string kind;
+    for (auto it = s.begin(); it != s.end(); ++it) {
+        if (it.key() == "at" || !script::findStep(it.key()))
+            continue;
+        if (!kind.empty()) {
+            why = "the step names two kinds, \"" + kind + "\" and \"" + it.key() + "\"";
+            return false;
+        }
+        kind = it.key();
+    }
+    if (kind.empty()) {
+        why = "unknown step kind";
+        return false;
+    }
+    step.run = script::findStep(kind);
+    if (const script::CheckFn* check = script::findStepCheck(kind); check && *check)
+        why = (*check)(step.value);
+    return why.empty();
+}
+
 bool ScriptRunner::loadText(const std::string& text, const std::string& folder, std::string& error) {
     json doc;
-    nlohmann::ordered_json ordered;
+    nlohmann::ordered_json ordered; // the steps' texts in messages keep the keys in file order
     try {
         doc = json::parse(text, nullptr, true, true);
         ordered = nlohmann::ordered_json::parse(text, nullptr, true, true);
@@ -101,63 +166,17 @@ bool ScriptRunner::loadText(const std::string& text, const std::string& folder, 
         error = "not valid JSON: " + parseErrorText(e.what());
         return false;
     }
-    // Version 1 is a plain list of steps; {"version": 1, "steps": [...]} says so explicitly.
-    const json* list = &doc;
-    const nlohmann::ordered_json* orderedList = &ordered;
-    if (doc.is_object()) {
-        for (auto it = doc.begin(); it != doc.end(); ++it)
-            if (it.key() != "version" && it.key() != "steps") {
-                error = "unknown key \"" + it.key() + "\"";
-                return false;
-            }
-        if (!doc.contains("version") || !doc["version"].is_number_integer() ||
-            doc["version"].get<int>() != 1) {
-            error = "only version 1 scripts can be run";
-            return false;
-        }
-        if (!doc.contains("steps")) {
-            error = "a script is a list of steps, or {\"version\": 1, \"steps\": [...]}";
-            return false;
-        }
-        list = &doc["steps"];
-        orderedList = &ordered["steps"];
-    }
-    if (!list->is_array()) {
-        error = "a script is a list of steps, or {\"version\": 1, \"steps\": [...]}";
+    const json* list = stepList(doc, error);
+    const nlohmann::ordered_json* orderedList = list ? stepList(ordered, error) : nullptr;
+    if (!list || !orderedList)
         return false;
-    }
     std::vector<Impl::Step> steps;
     for (std::size_t i = 0; i < list->size(); ++i) {
-        const json& s = (*list)[i];
         Impl::Step step;
-        step.value = s;
-        step.text = (*orderedList)[i].dump();
-        auto bad = [&](const std::string& why) {
+        std::string why;
+        if (!Impl::readStep((*list)[i], (*orderedList)[i].dump(), step, why)) {
             error = "step " + std::to_string(i) + " " + step.text + ": " + why;
             return false;
-        };
-        if (!s.is_object())
-            return bad("a step is an object");
-        if (s.contains("at")) {
-            if (!s["at"].is_number() || !std::isfinite(s["at"].get<double>()) || s["at"].get<double>() < 0)
-                return bad("\"at\" is seconds of run time, 0 or more");
-            step.at = s["at"].get<double>();
-        }
-        std::string kind;
-        for (auto it = s.begin(); it != s.end(); ++it) {
-            if (it.key() == "at" || !script::findStep(it.key()))
-                continue;
-            if (!kind.empty())
-                return bad("the step names two kinds, \"" + kind + "\" and \"" + it.key() + "\"");
-            kind = it.key();
-        }
-        if (kind.empty())
-            return bad("unknown step kind");
-        step.run = script::findStep(kind);
-        if (const script::CheckFn* check = script::findStepCheck(kind); check && *check) {
-            const std::string why = (*check)(s);
-            if (!why.empty())
-                return bad(why);
         }
         steps.push_back(std::move(step));
     }

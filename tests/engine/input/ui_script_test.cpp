@@ -3,7 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
-#include "engine/input/script_steps.h"
+#include "engine/input/input_script_steps.h"
 #include "engine/reflect/reflect.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/script_runner.h"

@@ -7,6 +7,7 @@
 #include "tests/engine/scene/scene_fixture.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -26,17 +27,17 @@ std::vector<Mark> g_marks;
 // Steps of a test module, registered the way other modules register theirs.
 void registerTestSteps() {
     static const bool done = [] {
-        script::registerStep("test.mark", [](script::Context& ctx, const json& s) {
-            g_marks.push_back({s["test.mark"].get<std::string>(), ctx.runTime(), ctx.engine().time().time});
+        script::registerStep("test.mark", [](script::Context& ctx, const Value& s) {
+            g_marks.push_back({s["test.mark"].asString(), ctx.runTime(), ctx.engine().time().time});
             return script::Outcome::success();
         });
-        script::registerStep("test.log", [](script::Context&, const json& s) {
-            Log::info(s["test.log"].get<std::string>());
+        script::registerStep("test.log", [](script::Context&, const Value& s) {
+            Log::info(s["test.log"].asString());
             return script::Outcome::success();
         });
-        script::registerStep("test.hold", [](script::Context& ctx, const json& s) {
+        script::registerStep("test.hold", [](script::Context& ctx, const Value& s) {
             script::Outcome out;
-            const double until = ctx.runTime() + s["test.hold"].get<double>();
+            const double until = ctx.runTime() + s["test.hold"].asNumber();
             out.done = [&ctx, until] { return ctx.runTime() + 1e-6 >= until; };
             return out;
         });

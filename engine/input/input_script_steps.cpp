@@ -1,4 +1,4 @@
-#include "engine/input/script_steps.h"
+#include "engine/input/input_script_steps.h"
 
 #ifdef KARVOSSA_NO_SCENE
 
@@ -24,7 +24,6 @@ namespace engine {
 
 namespace {
 
-using nlohmann::json;
 using script::Context;
 using script::Outcome;
 
@@ -61,12 +60,12 @@ template <class T> T* componentOf(const script::Resolved& r) {
     return r.object ? r.object->getComponent<T>() : nullptr;
 }
 
-bool targetOf(Context& ctx, const json& v, const char* what, GameObject*& out, std::string& error) {
-    if (!v.is_string()) {
+bool targetOf(Context& ctx, const Value& v, const char* what, GameObject*& out, std::string& error) {
+    if (!v.isString()) {
         error = std::string(what) + " needs a target such as \"@Canvas/Play\"";
         return false;
     }
-    const std::string target = v.get<std::string>();
+    const std::string& target = v.asString();
     auto r = ctx.resolve(target, error);
     if (!r)
         return false;
@@ -88,7 +87,7 @@ bool centreOf(GameObject& g, Vec2& out, std::string& error) {
     return true;
 }
 
-Outcome click(Context& ctx, const json& step) {
+Outcome click(Context& ctx, const Value& step) {
     std::string error;
     GameObject* g = nullptr;
     if (!targetOf(ctx, step["click"], "click", g, error))
@@ -118,21 +117,21 @@ Outcome click(Context& ctx, const json& step) {
     return Outcome::success();
 }
 
-Outcome drag(Context& ctx, const json& step) {
+Outcome drag(Context& ctx, const Value& step) {
     std::string error;
     GameObject* from = nullptr;
     GameObject* to = nullptr;
     if (!targetOf(ctx, step["drag"], "drag", from, error))
         return Outcome::failure(error);
-    if (!step.contains("to") || !targetOf(ctx, step["to"], "drag \"to\"", to, error))
+    if (!step.has("to") || !targetOf(ctx, step["to"], "drag \"to\"", to, error))
         return Outcome::failure(error.empty() ? "drag needs \"to\"" : error);
     if (!from->activeInHierarchy())
         return Outcome::failure("drag " + describe(from) + ": the element is not active");
     float seconds = 0.3f;
-    if (step.contains("seconds")) {
-        if (!step["seconds"].is_number() || step["seconds"].get<double>() < 0)
+    if (step.has("seconds")) {
+        if (!step["seconds"].isNumber() || step["seconds"].asNumber() < 0)
             return Outcome::failure("drag: \"seconds\" must be a number of seconds, 0 or more");
-        seconds = step["seconds"].get<float>();
+        seconds = step["seconds"].asFloat();
     }
     Vec2 a, b;
     if (!centreOf(*from, a, error) || !centreOf(*to, b, error))
@@ -144,28 +143,28 @@ Outcome drag(Context& ctx, const json& step) {
     return o;
 }
 
-Outcome axis(Context& ctx, const json& step) {
-    if (!step["axis"].is_string())
+Outcome axis(Context& ctx, const Value& step) {
+    if (!step["axis"].isString())
         return Outcome::failure("axis needs an axis name such as \"Vertical\"");
-    if (!step.contains("value") || !step["value"].is_number())
+    if (!step.has("value") || !step["value"].isNumber())
         return Outcome::failure("axis needs a number \"value\"");
-    const std::string name = step["axis"].get<std::string>();
+    const std::string name = step["axis"].asString();
     InputSystem& in = ctx.engine().subsystem<InputSystem>();
     if (!in.hasAxis(name))
         return Outcome::failure("axis: no axis named \"" + name + "\"");
-    in.setScriptedAxis(name, step["value"].get<float>());
+    in.setScriptedAxis(name, step["value"].asFloat());
     return Outcome::success();
 }
 
-bool holdOf(const json& step, float& hold, std::string& error) {
+bool holdOf(const Value& step, float& hold, std::string& error) {
     hold = 0.0f;
-    if (!step.contains("hold"))
+    if (!step.has("hold"))
         return true;
-    if (!step["hold"].is_number() || step["hold"].get<double>() < 0) {
+    if (!step["hold"].isNumber() || step["hold"].asNumber() < 0) {
         error = "\"hold\" must be a number of seconds, 0 or more";
         return false;
     }
-    hold = step["hold"].get<float>();
+    hold = step["hold"].asFloat();
     return true;
 }
 
@@ -179,14 +178,14 @@ Outcome heldFor(Context& ctx, float hold) {
     return o;
 }
 
-Outcome button(Context& ctx, const json& step) {
-    if (!step["button"].is_string())
+Outcome button(Context& ctx, const Value& step) {
+    if (!step["button"].isString())
         return Outcome::failure("button needs a button name such as \"Jump\"");
     std::string error;
     float hold;
     if (!holdOf(step, hold, error))
         return Outcome::failure("button: " + error);
-    const std::string name = step["button"].get<std::string>();
+    const std::string name = step["button"].asString();
     InputSystem& in = ctx.engine().subsystem<InputSystem>();
     if (!in.hasButton(name))
         return Outcome::failure("button: no button named \"" + name + "\"");
@@ -194,13 +193,13 @@ Outcome button(Context& ctx, const json& step) {
     return heldFor(ctx, hold);
 }
 
-Outcome key(Context& ctx, const json& step) {
-    const json& k = step["key"];
+Outcome key(Context& ctx, const Value& step) {
+    const Value& k = step["key"];
     std::optional<int> code;
-    if (k.is_string())
-        code = parseKey(k.get<std::string>());
-    else if (k.is_number_integer())
-        code = parseKey(std::to_string(k.get<long long>()));
+    if (k.isString())
+        code = parseKey(k.asString());
+    else if (k.isInt())
+        code = parseKey(std::to_string(k.asInt()));
     if (!code)
         return Outcome::failure("key: unknown key " + k.dump() +
                                 " (a letter such as \"E\", a name such as \"Space\", or a code)");
@@ -212,12 +211,12 @@ Outcome key(Context& ctx, const json& step) {
     return heldFor(ctx, hold);
 }
 
-Outcome expectText(Context& ctx, const json& e) {
-    if (!e["text"].is_string())
+Outcome expectText(Context& ctx, const Value& e) {
+    if (!e["text"].isString())
         return Outcome::failure("expect text needs a target such as \"@Canvas/Label\"");
-    if (!e.contains("equals") || !e["equals"].is_string())
+    if (!e.has("equals") || !e["equals"].isString())
         return Outcome::failure("expect text needs a string \"equals\"");
-    const std::string target = e["text"].get<std::string>();
+    const std::string target = e["text"].asString();
     std::string error;
     auto r = ctx.resolve(target, error);
     if (!r)
@@ -225,7 +224,7 @@ Outcome expectText(Context& ctx, const json& e) {
     const Text* t = componentOf<Text>(*r);
     if (!t)
         return Outcome::failure(target + " is not a Text");
-    const std::string want = e["equals"].get<std::string>();
+    const std::string want = e["equals"].asString();
     if (t->text != want)
         return Outcome::failure("text of " + target + " is \"" + t->text + "\", expected \"" + want + "\"");
     return Outcome::success();

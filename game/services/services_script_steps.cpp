@@ -9,10 +9,10 @@ namespace game {
 
 namespace {
 
-engine::script::Outcome expectAnalytics(engine::script::Context& ctx, const nlohmann::json& e) {
-    if (!e["analytics"].is_string())
+engine::script::Outcome expectAnalytics(engine::script::Context& ctx, const engine::Value& e) {
+    if (!e["analytics"].isString())
         return engine::script::Outcome::failure("expect analytics needs a name such as \"Main Menu\"");
-    const std::string name = e["analytics"].get<std::string>();
+    const std::string name = e["analytics"].asString();
     const Analytics& a = ctx.engine().subsystem<Analytics>();
     if (a.recorded(name))
         return engine::script::Outcome::success();

@@ -1,0 +1,30 @@
+// Append-only logs of records, one JSON object per line (the ads and analytics logs in the data
+// directory). Each append opens, writes and closes the file, so a line is on disk when append
+// returns and a crash loses at most the line being written. Nothing here throws: a file that
+// cannot be written is one warning line ("analytics: cannot append to PATH: reason") and a
+// false result. Text that is not UTF-8 is written with replacement characters.
+#pragma once
+
+#include "engine/core/value.h"
+
+#include <string>
+#include <utility>
+
+namespace engine {
+
+class JsonLinesFile {
+public:
+    // who names the log in warnings ("analytics").
+    JsonLinesFile(std::string path, std::string who) : path_(std::move(path)), who_(std::move(who)) {}
+
+    // Appends a record (or any value) as one line, keys in sorted order.
+    bool append(const Value& record) const;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string who_;
+};
+
+} // namespace engine
