@@ -70,12 +70,14 @@ void DrugCustomerOrderGenerator::StartDrugDealerMode() {
                    ": no DataManager is loaded; the mails and the bag will not be saved");
     setShown(UI.MobileBtn, Prefs::getInt("IsFirstTimeDrug") == 1);
     setShown(UI.AddCash, true);
-    SendEmailOrLoadEmails();
+    // The level bar first: its replay of the level events unlocks the drugs the stored level
+    // reached, and the mails drawn next may ask for any of them.
     if (progress)
         progress->StartProgress();
     else
         logMissing(*this, "progress (a ProgessController on the same object)",
                    "the dealer-level bar stays still");
+    SendEmailOrLoadEmails();
     setShown(UI.CashPanel, true);
 }
 
