@@ -255,6 +255,9 @@ void DrugCustomerOrderGenerator::CloseApp() {
     if (UI.MainPage)
         UI.MainPage->gameObject().setActive(false);
     IsAppOpened = false;
+    // On the first run the phone button waits for the tutorial's last page, and only the first
+    // page opens the app; a phone closed before then must still be reachable.
+    setShown(UI.MobileBtn, true);
 }
 
 void DrugCustomerOrderGenerator::SelectedDrugItem(DrugCustomerHandler* current) {
