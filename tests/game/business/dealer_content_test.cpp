@@ -156,6 +156,8 @@ protected:
         click(kApp + "Close");
 
         ASSERT_TRUE(at(kDealer + "DealerCity/Supplier").activeInHierarchy());
+        ASSERT_TRUE(at(kDealer + "DealerCity/Supplier/Approach").activeInHierarchy())
+            << "the purchase armed the supplier's approach";
         approach(kDealer + "DealerCity/Supplier/Approach");
         w().stepSeconds(1.2f);
         const int heldBefore = held(mail->drugType);
