@@ -74,8 +74,9 @@ bool DrugSupplier::triggerOccupied() const {
     const engine::Vec3 scale = glm::abs(t.lossyScale());
     std::vector<engine::Collider*> inside;
     if (const auto* box = trigger->getComponent<engine::BoxCollider>())
-        inside = engine::Physics::overlapBox(t.transformPoint(box->center()), box->size() * scale * 0.5f,
-                                             t.rotation(), engine::kAllLayers, engine::TriggerHandling::Ignore);
+        inside =
+            engine::Physics::overlapBox(t.transformPoint(box->center()), box->size() * scale * 0.5f,
+                                        t.rotation(), engine::kAllLayers, engine::TriggerHandling::Ignore);
     else if (const auto* sphere = trigger->getComponent<engine::SphereCollider>())
         inside = engine::Physics::overlapSphere(t.transformPoint(sphere->center()),
                                                 sphere->radius() * std::max({scale.x, scale.y, scale.z}),

@@ -89,8 +89,8 @@ void CharacterController::Move(Vec3 move, bool jump) {
 
     const float heightBefore = t.position().y;
     const bool wasGrounded = m_IsGrounded;
-    m_IsGrounded =
-        m_Grounder->Grounded(&t, m_GroundCheckDistance, m_GroundCheckDistanceOffset, GroundMask, &groundHeight_);
+    m_IsGrounded = m_Grounder->Grounded(&t, m_GroundCheckDistance, m_GroundCheckDistanceOffset, GroundMask,
+                                        &groundHeight_);
     // Walking off a kerb or down a stair: the probe loses the ground, but ground within a step
     // below keeps the character on its feet rather than sending it into a fall and a landing.
     if (!m_IsGrounded && wasGrounded)
@@ -171,12 +171,14 @@ bool CharacterController::FollowStepDown() {
     // A step down is measured from the ground last stood on, not from the eased height, which
     // may still hang above it.
     const float lowest = std::min(p.y, groundHeight_) - m_StepHeight - kStepTolerance;
-    const auto below = Physics::raycast(p + Vec3(0.0f, kStepMargin, 0.0f), vec3::down, p.y + kStepMargin - lowest,
-                                        static_cast<std::uint32_t>(GroundMask), TriggerHandling::Ignore);
+    const auto below =
+        Physics::raycast(p + Vec3(0.0f, kStepMargin, 0.0f), vec3::down, p.y + kStepMargin - lowest,
+                         static_cast<std::uint32_t>(GroundMask), TriggerHandling::Ignore);
     if (!below || below->normal.y < kWalkableNormalY)
         return false;
     groundHeight_ = below->point.y;
-    t.setPosition({p.x, QvMethods::Damp(p.y, below->point.y, m_Grounder->PositionSpeed, Time::deltaTime()), p.z});
+    t.setPosition(
+        {p.x, QvMethods::Damp(p.y, below->point.y, m_Grounder->PositionSpeed, Time::deltaTime()), p.z});
     return true;
 }
 
@@ -192,8 +194,8 @@ void CharacterController::ClimbSteps(float heightBefore) {
     // below its top; the character rises onto what it stands on.
     float ground = p.y;
     float target = p.y;
-    if (const auto under = Physics::raycast({p.x, p.y + reachUp, p.z}, vec3::down, reachUp + m_StepHeight, mask,
-                                            TriggerHandling::Ignore);
+    if (const auto under = Physics::raycast({p.x, p.y + reachUp, p.z}, vec3::down, reachUp + m_StepHeight,
+                                            mask, TriggerHandling::Ignore);
         under && under->normal.y >= kWalkableNormalY) {
         ground = under->point.y;
         target = std::max(target, ground);
@@ -216,7 +218,8 @@ void CharacterController::ClimbSteps(float heightBefore) {
             normal.y = 0.0f;
             normal = normalizeSafe(normal);
             // How far the capsule's centre is from the riser, and how fast it closes in.
-            const float distance = glm::dot(Vec3(p.x, 0.0f, p.z) - Vec3(face->point.x, 0.0f, face->point.z), normal);
+            const float distance =
+                glm::dot(Vec3(p.x, 0.0f, p.z) - Vec3(face->point.x, 0.0f, face->point.z), normal);
             const float closing = -glm::dot(velocity, normal);
             if (closing <= kMinStepSpeed || distance > radius + kStepSkin + closing * kStepLookAhead)
                 continue;

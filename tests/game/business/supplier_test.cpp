@@ -2,10 +2,10 @@
 // supplier's hand-over panel with a row and a slot per pending line, collecting by dragging,
 // and the supplier page of the phone app.
 #include "engine/core/log.h"
+#include "engine/core/prefs.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/core/prefs.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"

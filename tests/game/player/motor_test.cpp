@@ -424,8 +424,8 @@ TEST(CharacterSteps, WalkingOrRunningAtAKerbFromAnyAngleStepsUpOntoThePavementAn
         float angle; // between the walk and the kerb's normal
         float input; // half input walks, full input runs
     };
-    for (const Case k : {Case{0, 0.5f}, Case{35, 0.5f}, Case{70, 0.5f}, Case{0, 1.0f}, Case{45, 1.0f},
-                         Case{70, 1.0f}}) {
+    for (const Case k :
+         {Case{0, 0.5f}, Case{35, 0.5f}, Case{70, 0.5f}, Case{0, 1.0f}, Case{45, 1.0f}, Case{70, 1.0f}}) {
         SCOPED_TRACE(::testing::Message() << "angle " << k.angle << " input " << k.input);
         World world;
         makeGround(world);
@@ -436,7 +436,8 @@ TEST(CharacterSteps, WalkingOrRunningAtAKerbFromAnyAngleStepsUpOntoThePavementAn
         Driver& d = drive(c);
         world.stepSeconds(0.2f);
         // Far enough to cross the kerb and stand 1 m or more beyond it.
-        const float seconds = (1.5f + 1.5f) / std::cos(k.angle * kDeg2Rad) / (k.input < 1 ? 1.5f : 5.0f) + 0.6f;
+        const float seconds =
+            (1.5f + 1.5f) / std::cos(k.angle * kDeg2Rad) / (k.input < 1 ? 1.5f : 5.0f) + 0.6f;
         EXPECT_TRUE(walkOnFeet(world, c, d, up * k.input, seconds)) << "the step up is walked, not jumped";
         const Vec3 p = c.root->transform().position();
         EXPECT_GT(p.x, 3.0f) << "it got onto the pavement";
@@ -445,7 +446,8 @@ TEST(CharacterSteps, WalkingOrRunningAtAKerbFromAnyAngleStepsUpOntoThePavementAn
         // Back down into the street at the mirrored angle (turning round first).
         const Vec3 down = headingAt(180.0f - k.angle);
         world.stepSeconds(0.3f);
-        EXPECT_TRUE(walkOnFeet(world, c, d, down * k.input, seconds + 1.0f)) << "the step down is walked, not fallen";
+        EXPECT_TRUE(walkOnFeet(world, c, d, down * k.input, seconds + 1.0f))
+            << "the step down is walked, not fallen";
         const Vec3 q = c.root->transform().position();
         EXPECT_LT(q.x, 1.0f);
         EXPECT_NEAR(q.y, 0.0f, 0.01f);
