@@ -196,7 +196,8 @@ void CharacterController::ClimbSteps(float heightBefore) {
     float target = p.y;
     if (const auto under = Physics::raycast({p.x, p.y + reachUp, p.z}, vec3::down, reachUp + m_StepHeight,
                                             mask, TriggerHandling::Ignore);
-        under && under->normal.y >= kWalkableNormalY) {
+        under && under->normal.y >= kWalkableNormalY &&
+        under->point.y <= p.y + m_StepHeight + kStepTolerance) {
         ground = under->point.y;
         target = std::max(target, ground);
     }
