@@ -70,12 +70,14 @@ void DrugCustomerOrderGenerator::StartDrugDealerMode() {
                    ": no DataManager is loaded; the mails and the bag will not be saved");
     setShown(UI.MobileBtn, Prefs::getInt("IsFirstTimeDrug") == 1);
     setShown(UI.AddCash, true);
-    SendEmailOrLoadEmails();
+    // The level bar first: its replay of the level events unlocks the drugs the stored level
+    // reached, and the mails drawn next may ask for any of them.
     if (progress)
         progress->StartProgress();
     else
         logMissing(*this, "progress (a ProgessController on the same object)",
                    "the dealer-level bar stays still");
+    SendEmailOrLoadEmails();
     setShown(UI.CashPanel, true);
 }
 
@@ -253,6 +255,9 @@ void DrugCustomerOrderGenerator::CloseApp() {
     if (UI.MainPage)
         UI.MainPage->gameObject().setActive(false);
     IsAppOpened = false;
+    // On the first run the phone button waits for the tutorial's last page, and only the first
+    // page opens the app; a phone closed before then must still be reachable.
+    setShown(UI.MobileBtn, true);
 }
 
 void DrugCustomerOrderGenerator::SelectedDrugItem(DrugCustomerHandler* current) {

@@ -3,6 +3,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_system.h"
 #include "engine/reflect/reflect.h"
 #include "engine/scene/instantiate.h"
 #include "engine/tween/tween.h"
@@ -15,6 +18,7 @@
 #include "game/business/drug_dealer_toturial.h"
 #include "game/business/drug_music.h"
 #include "game/business/ui_drag.h"
+#include "game/framework/volume_relays.h"
 
 #include <algorithm>
 
@@ -37,6 +41,54 @@ void showPanel(engine::GameObject* panel) {
 }
 
 } // namespace
+
+void DrugSupplier::onEnable() {
+    // A purchase brought the supplier (back) to the city: its approach is armed for the visit.
+    armTrigger();
+}
+
+void DrugSupplier::armTrigger() {
+    arm_.stop();
+    if (!Trigger)
+        return;
+    if (!triggerOccupied()) {
+        setShown(Trigger, true);
+        return;
+    }
+    // Armed now, it would open the panel at once on the player standing in it.
+    setShown(Trigger, false);
+    arm_ = startRoutine(armTriggerOnceLeft());
+}
+
+Routine DrugSupplier::armTriggerOnceLeft() {
+    while (triggerOccupied())
+        co_await engine::nextFrame();
+    setShown(Trigger, true);
+}
+
+bool DrugSupplier::triggerOccupied() const {
+    engine::GameObject* trigger = Trigger.get();
+    if (!trigger)
+        return false;
+    const engine::Transform& t = trigger->transform();
+    const engine::Vec3 scale = glm::abs(t.lossyScale());
+    std::vector<engine::Collider*> inside;
+    if (const auto* box = trigger->getComponent<engine::BoxCollider>())
+        inside =
+            engine::Physics::overlapBox(t.transformPoint(box->center()), box->size() * scale * 0.5f,
+                                        t.rotation(), engine::kAllLayers, engine::TriggerHandling::Ignore);
+    else if (const auto* sphere = trigger->getComponent<engine::SphereCollider>())
+        inside = engine::Physics::overlapSphere(t.transformPoint(sphere->center()),
+                                                sphere->radius() * std::max({scale.x, scale.y, scale.z}),
+                                                engine::kAllLayers, engine::TriggerHandling::Ignore);
+    const auto* events = trigger->getComponent<TriggerEvents>();
+    const std::vector<std::string> tags = events ? events->TriggerTags : std::vector<std::string>{"Player"};
+    for (const engine::Collider* c : inside)
+        for (const std::string& tag : tags)
+            if (TriggerEvents::CheckTags(*c, tag))
+                return true;
+    return false;
+}
 
 void DrugSupplier::StartTask() {
     // A second opening while the panel still fills starts the list afresh.
@@ -164,7 +216,7 @@ void DrugSupplier::ExitBtn() {
         gameObject().setActive(false);
         OnComplete.invoke();
     } else {
-        setShown(Trigger, true);
+        armTrigger(); // for the next visit, once the player has walked off and comes back
     }
     setShown(Panel, false);
     if (generator)

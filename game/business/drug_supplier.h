@@ -1,6 +1,10 @@
 // Buying from the supplier: the supplier character in the city, whose hand-over panel lists
 // every pending line as a bag row to drag onto its own slot. (The supplier page of the phone
 // app is DrugSupplierManager, with its entries, DrugSupplierDataHandler.)
+//
+// The approach trigger switches itself off when the player walks in. It is armed again when a
+// visit ends with lines left and whenever a purchase brings the supplier back, but only once
+// nobody it reacts to stands inside it: the next visit begins when the player comes back.
 #pragma once
 
 #include "engine/core/component.h"
@@ -38,6 +42,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> bagsWhichInstitated;
     std::vector<engine::Ref<engine::GameObject>> DropperWhichInstitated;
 
+    void onEnable() override;
+
     void StartTask();
     engine::Routine GetDataFromContainer();
     void DestroyPreviousItems();
@@ -50,8 +56,13 @@ public:
     SupplierOrderList orderedItems() const { return OrderedItems ? *OrderedItems : SupplierOrderList{}; }
 
 private:
+    void armTrigger();
+    engine::Routine armTriggerOnceLeft();
+    bool triggerOccupied() const;
+
     bool exitBound_ = false;
     engine::RoutineHandle fill_;
+    engine::RoutineHandle arm_;
 };
 
 } // namespace game

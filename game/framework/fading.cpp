@@ -12,6 +12,17 @@ using namespace engine;
 
 Ref<Fading> Fading::s_instance;
 
+namespace {
+
+// A fade keeps game time, so that authored fades stay in step with the mission's routines. A
+// game frozen behind a result or pause panel must not hold the screen covered and every touch
+// blocked, though: while the time scale is 0, the fade goes on in real time.
+float fadeDelta() {
+    return Time::timeScale() > 0.0f ? Time::deltaTime() : Time::unscaledDeltaTime();
+}
+
+} // namespace
+
 Fading* Fading::Instance() {
     return registeredOrFound(s_instance);
 }
@@ -55,7 +66,12 @@ Routine Fading::fade(FadingMode mode, float speed, float wait) {
     f->blocksRaycasts = true;
     f->alpha = mode == FadingMode::FadeOut ? 1.0f : 0.0f;
     f->gameObject().setActive(true);
-    co_await waitSeconds(wait);
+    // Held for `wait` seconds, and at least until the next frame.
+    float held = 0.0f;
+    do {
+        co_await nextFrame();
+        held += fadeDelta();
+    } while (held < wait);
     const float target = mode == FadingMode::FadeOut ? 0.0f : 1.0f;
     for (;;) {
         f = Fader.get();
@@ -67,7 +83,7 @@ Routine Fading::fade(FadingMode mode, float speed, float wait) {
             OnFadeEnd.invoke();
             co_return;
         }
-        f->alpha = moveTowards(f->alpha, target, speed * Time::deltaTime());
+        f->alpha = moveTowards(f->alpha, target, speed * fadeDelta());
         co_await nextFrame();
     }
 }

@@ -1,5 +1,7 @@
 // The full-screen fade panel of the controller scene: fades out (or in) after a wait and
 // raises OnFadeEnd when it is there. FadeCall (fade_call.h) starts a fade from authored events.
+// The wait and the fade follow game time, except while the game is frozen (time scale 0): then
+// they go on in real time, so a mission ending under the level-start fade still shows its panel.
 #pragma once
 
 #include "engine/core/component.h"

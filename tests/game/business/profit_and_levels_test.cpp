@@ -112,6 +112,22 @@ TEST(ProfitAndLevelsRestart, ARestartAtLevelTwoReplaysTheLevelEventsButNoOneTime
         EXPECT_TRUE(entry.IsUnlock) << drugItemName(entry.ItemDrug);
 }
 
+TEST(ProfitAndLevelsRestart, TheFirstMailsAfterARestartAskForEveryDrugTheStoredLevelUnlocked) {
+    int otherThanMarijuana = 0;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        engine::testing::TestWorld w(1.0f / 60.0f, seed);
+        Prefs::setInt("DrugLevel", 2);
+        DealerRig rig(w);
+        rig.activate();
+        rig.startDealerMode();
+        EXPECT_EQ(rig.generator->UnlockItemNo, 3) << "the level events ran before the mails were drawn";
+        ASSERT_FALSE(rig.mails().empty());
+        for (const auto& mail : rig.mails())
+            otherThanMarijuana += mail->drugType != DrugItems::Marijuana ? 1 : 0;
+    }
+    EXPECT_GT(otherThanMarijuana, 0);
+}
+
 TEST(ProfitAndLevelsRestart, ANegativeStoredLevelReplaysNothing) {
     engine::testing::TestWorld w;
     Prefs::setInt("DrugLevel", -1);

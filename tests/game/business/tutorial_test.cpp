@@ -64,6 +64,32 @@ TEST(Tutorial, ANewInstallWalksThroughThreePagesAndRevealsThePhoneButton) {
     EXPECT_EQ(shown(rig), (std::vector<bool>{false, false, false}));
 }
 
+TEST(Tutorial, ClosingThePhoneBeforeTheLastPageLeavesThePhoneButtonToOpenItAgain) {
+    engine::testing::TestWorld w;
+    DealerRig rig(w);
+    rig.activate();
+    rig.startDealerMode();
+    w.stepSeconds(4.1f);
+    ASSERT_EQ(shown(rig), (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(rig.mobileBtn->activeSelf()) << "the first page opens the phone";
+    rig.openApp(); // as the first page's button does
+    rig.openMail(*rig.mailRows()[0]);
+    w.step();
+    rig.generator->CloseApp();
+    EXPECT_TRUE(rig.mobileBtn->activeSelf());
+    EXPECT_EQ(Prefs::getInt("IsFirstTimeDrug"), 0);
+
+    rig.press(rig.mobileBtn->getComponent<engine::Button>());
+    EXPECT_TRUE(rig.generator->IsAppOpened);
+    w.stepSeconds(2.1f);
+    rig.generator->OpenSupplierPanel();
+    w.step();
+    rig.plus(DrugItems::Marijuana, 2);
+    rig.buy();
+    EXPECT_EQ(rig.generator->TotalAmountInBag(), 2) << "the tutorial goes on to the purchase";
+    EXPECT_EQ(shown(rig), (std::vector<bool>{false, true, false}));
+}
+
 TEST(Tutorial, ARestartAfterFinishingShowsThePhoneButtonAtOnceAndNoPage) {
     engine::testing::TestWorld w;
     Prefs::setInt("IsFirstTimeDrug", 1);

@@ -134,3 +134,28 @@ TEST_F(FrameworkTest, FadeOutOnLoadCoversTheScreenForOneSecondThenClearsOverOne)
     EXPECT_FLOAT_EQ(group.alpha, 1.0f);
     EXPECT_EQ(ended, 2);
 }
+
+TEST_F(FrameworkTest, AMissionEndingUnderTheLevelStartFadeStillRevealsItsPanelAndLetsTouchesThrough) {
+    auto& panel = world.create("Fader");
+    auto& group = panel.addComponent<FadeGroup>();
+    auto& holder = world.create("Fading");
+    holder.setActive(false);
+    auto& fading = holder.addComponent<Fading>();
+    fading.Fader = &group;
+    fading.FadeOutOnLoad = true;
+    int ended = 0;
+    fading.OnFadeEnd.addListener([&] { ++ended; });
+    buildController({&holder});
+    world.stepSeconds(0.5f);
+    ui->MissionComplete(40); // freezes time behind the complete panel
+    ASSERT_EQ(Time::timeScale(), 0.0f);
+    world.stepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(group.alpha, 1.0f) << "the fade keeps its hold";
+    world.stepSeconds(0.6f);
+    EXPECT_NEAR(group.alpha, 0.5f, 0.06f);
+    world.stepSeconds(0.6f);
+    EXPECT_FLOAT_EQ(group.alpha, 0.0f);
+    EXPECT_FALSE(group.blocksRaycasts) << "the panel's buttons take touches";
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(Time::timeScale(), 0.0f) << "the game stays frozen behind the panel";
+}

@@ -1,6 +1,9 @@
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/controls.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/loading.h"
@@ -8,10 +11,12 @@
 #include "game/menus/ui_all.h"
 #include "game/services/ads.h"
 #include "game/services/analytics.h"
+#include "game/sound/music_manager.h"
 #include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace engine;
@@ -120,4 +125,25 @@ TEST(MainMenuTest, TheMainMenuReportsItselfAndPlayAsksForAnAdvert) {
     EXPECT_TRUE(Analytics::instance().recorded("Main Menu"));
     menu.playBtn();
     EXPECT_EQ(Ads::instance().count(AdKind::Interstitial), 1u);
+}
+
+TEST(SplashTest, AMutedPlayerHearsNothingFromTheFirstFrameOfTheSplashScreen) {
+    for (const bool muted : {true, false}) {
+        TestWorld w;
+        if (muted)
+            Prefs::setInt("Volume", 1);
+        auto op = SceneManager::of(w.engine()).loadScene("Splash");
+        ASSERT_FALSE(op->failed()) << op->error();
+        float loudest = 0.0f;
+        for (int frame = 0; frame < 30; ++frame) {
+            w.step();
+            loudest = std::max(loudest, w->subsystem<AudioMixer>().lastPeak());
+        }
+        ASSERT_NE(MusicManager::instance(), nullptr);
+        ASSERT_TRUE(MusicManager::instance()->Audio && MusicManager::instance()->Audio->isPlaying());
+        if (muted)
+            EXPECT_EQ(loudest, 0.0f) << "the music plays, but silently";
+        else
+            EXPECT_GT(loudest, 0.0f);
+    }
 }
