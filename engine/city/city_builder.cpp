@@ -117,19 +117,38 @@ Placement placementOf(const CityBox& box) {
     return p;
 }
 
+// The slab's collision mesh: its top, the bevel round it (from the top's edge, moved in by the
+// bevel, down to the outline at ground level) and its sides below.
 std::unique_ptr<MeshCollider> slabCollider(const CitySlab& s) {
+    const std::size_t n = s.outline.size();
+    std::vector<Vec2> top = s.outline;
+    if (s.bevel > 0.0f) {
+        // Each corner moved in along both its edges' normals (the outline is convex).
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2 prev = s.outline[(i + n - 1) % n], at = s.outline[i], next = s.outline[(i + 1) % n];
+            const Vec2 a = glm::normalize(at - prev), b = glm::normalize(next - at);
+            const Vec2 na(-a.y, a.x), nb(-b.y, b.x);
+            const Vec2 bisector = na + nb;
+            const float k = glm::dot(bisector, na);
+            top[i] = at + (k > 1e-3f ? bisector * (s.bevel / k) : na * s.bevel);
+        }
+    }
+    const float rim = s.bevel > 0.0f ? std::max(s.bottom, 0.0f) : s.top;
+    const int m = static_cast<int>(n);
     std::vector<Vec3> v;
     std::vector<int> t;
-    const int n = static_cast<int>(s.outline.size());
-    for (const Vec2& p : s.outline)
+    for (const Vec2& p : top)
         v.push_back({p.x, s.top, p.y});
     for (const Vec2& p : s.outline)
+        v.push_back({p.x, rim, p.y});
+    for (const Vec2& p : s.outline)
         v.push_back({p.x, s.bottom, p.y});
-    for (int i = 1; i + 1 < n; ++i)
+    for (int i = 1; i + 1 < m; ++i)
         t.insert(t.end(), {0, i + 1, i});
-    for (int i = 0; i < n; ++i) {
-        const int j = (i + 1) % n;
-        t.insert(t.end(), {i, j, n + j, i, n + j, n + i});
+    for (int i = 0; i < m; ++i) {
+        const int j = (i + 1) % m;
+        t.insert(t.end(), {i, j, m + j, i, m + j, m + i});                 // the bevel
+        t.insert(t.end(), {m + i, m + j, 2 * m + j, m + i, 2 * m + j, 2 * m + i}); // the side
     }
     auto c = std::make_unique<MeshCollider>();
     c->setMesh(std::move(v), std::move(t));

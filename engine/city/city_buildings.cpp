@@ -36,6 +36,7 @@ const Color kShutter{0.55f, 0.56f, 0.58f};
 const Color kAwnings[] = {{0.70f, 0.18f, 0.16f}, {0.16f, 0.42f, 0.30f}, {0.18f, 0.30f, 0.55f}, {0.80f, 0.58f, 0.16f}};
 const Color kShopLight{0.95f, 0.78f, 0.50f};
 const Color kRoomLight{1.0f, 0.88f, 0.62f};
+const Color kPlaster{0.82f, 0.78f, 0.70f};
 
 constexpr float kAlleyWidth = 3.6f;
 constexpr float kGateWidth = 2.6f;
@@ -240,6 +241,20 @@ void flat(Gen& g, Rng& rng, const DistrictStyle& style, const Frame& f, float wi
              {kDoor}, Solidly, group);
     const Polygon floor = orientedRectangle(f.ground(roomX, 0.5f * roomD), f.along, roomW - 2 * t, roomD - 2 * t);
     g.overlay(floor, base + 0.01f, {kInteriorFloor}, CityArea::Interior);
+    // Plastered walls and ceiling inside (the building's outer walls carry windows).
+    const Look plaster{kPlaster, false};
+    const float inner = roomW - 2.0f * t, innerX = roomX;
+    frameBox(g, f, {innerX, base + 0.5f * floorH, roomD - 0.02f}, {inner, floorH, 0.02f}, plaster, Drawn, group);
+    frameBox(g, f, {left + t + 0.01f, base + 0.5f * floorH, 0.5f * roomD}, {0.02f, floorH, roomD}, plaster, Drawn, group);
+    frameBox(g, f, {left + roomW - 0.01f, base + 0.5f * floorH, 0.5f * roomD}, {0.02f, floorH, roomD}, plaster, Drawn,
+             group);
+    frameBox(g, f, {innerX, base + floorH - 0.01f, 0.5f * roomD}, {roomW, 0.02f, roomD}, plaster, Drawn, group);
+    frameBox(g, f, {left + 0.5f * frontLeft, base + 0.5f * floorH, t + 0.01f}, {frontLeft - 0.02f, floorH, 0.02f},
+             plaster, Drawn, group);
+    frameBox(g, f, {left + roomW - 0.5f * frontRight, base + 0.5f * floorH, t + 0.01f},
+             {frontRight - 0.02f, floorH, 0.02f}, plaster, Drawn, group);
+    frameBox(g, f, {roomX - 0.6f, base + 0.02f, 0.55f * roomD}, {2.2f, 0.02f, 1.6f}, {Color(0.55f, 0.18f, 0.16f), false},
+             Drawn, group);
     // A ceiling light, so the room reads from outside.
     frameBox(g, f, {roomX, base + floorH - 0.06f, 0.5f * roomD}, {0.8f, 0.06f, 0.8f},
              {Color(1, 1, 1), false, SurfaceStyle::Plain, kRoomLight}, Drawn, group);

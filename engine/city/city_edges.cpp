@@ -95,18 +95,31 @@ std::vector<Strip> strips(const Gen& g, const Edges& x) {
     };
     add(Side::South, {x.reachW, x.reachS}, {x.reachE, x.roadS}, {x.roadE, x.roadS}, {x.roadW, x.roadS}, {0, -1}, x.pavS);
     add(Side::North, {x.reachW, x.roadN}, {x.reachE, x.reachN}, {x.roadW, x.roadN}, {x.roadE, x.roadN}, {0, 1}, x.pavN);
-    add(Side::West, {x.reachW, x.roadS}, {x.roadW, x.roadN}, {x.roadW, x.roadS}, {x.roadW, x.roadN}, {-1, 0}, x.pavW);
-    add(Side::East, {x.roadE, x.roadS}, {x.reachE, x.roadN}, {x.roadE, x.roadN}, {x.roadE, x.roadS}, {1, 0}, x.pavE);
+    // The west and east strips reach a metre into the south and north ones, so that the bevels
+    // of their colliders' edges lie on the other's flat top where they meet.
+    add(Side::West, {x.reachW, x.roadS - 1.0f}, {x.roadW, x.roadN + 1.0f}, {x.roadW, x.roadS}, {x.roadW, x.roadN},
+        {-1, 0}, x.pavW);
+    add(Side::East, {x.roadE, x.roadS - 1.0f}, {x.reachE, x.roadN + 1.0f}, {x.roadE, x.roadN}, {x.roadE, x.roadS},
+        {1, 0}, x.pavE);
     return out;
 }
 
 void outerPavement(Gen& g, const Strip& s) {
     const int group = g.newGroup();
-    g.slab(s.pavement, -0.05f, kPavementTop, {kPavement, false}, CityArea::Pavement, true, group);
+    // The pavement and the promenade beyond it are one slab to walk on, paved in two colours.
+    const bool quay = !s.promenade.empty();
+    g.slab(s.pavement, -0.05f, kPavementTop, {kPavement, false}, CityArea::Pavement, !quay, group);
     g.out.map.shapes.push_back({MapFeature::Pavement, s.pavement});
-    if (!s.promenade.empty()) {
-        g.slab(s.promenade, -0.05f, kPavementTop, {kPromenade, false}, CityArea::Pavement, true, group);
+    if (quay) {
+        g.slab(s.promenade, -0.05f, kPavementTop, {kPromenade, false}, CityArea::Pavement, false, group);
         g.out.map.shapes.push_back({MapFeature::Plaza, s.promenade});
+        Vec2 lo = s.pavement.front(), hi = lo;
+        for (const Polygon* p : {&s.pavement, &s.promenade})
+            for (const Vec2& v : *p) {
+                lo = glm::min(lo, v);
+                hi = glm::max(hi, v);
+            }
+        g.out.slabs.push_back({rectangle(lo, hi), -0.05f, kPavementTop, 0.45f, 0, group});
     }
     // Kerb stones and lamps along the road side (the corner squares have none: they are
     // beyond the crossings).

@@ -18,7 +18,7 @@ const Color kPlazaInlay{0.80f, 0.75f, 0.64f};
 const Color kCarParkTop{0.26f, 0.27f, 0.29f};
 const Color kConcrete{0.55f, 0.54f, 0.52f};
 const Color kShed{0.46f, 0.50f, 0.52f};
-const Color kShedFloor{0.42f, 0.42f, 0.43f};
+const Color kShedFloor{0.56f, 0.55f, 0.52f};
 const Color kSteel{0.30f, 0.34f, 0.40f};
 const Color kRackOrange{0.85f, 0.45f, 0.12f};
 const Color kFence{0.40f, 0.42f, 0.44f};
@@ -95,6 +95,12 @@ void plaza(Gen& g, const Block& b) {
     const Vec2 centre(0.5f * (lo.x + hi.x), 0.5f * (lo.y + rowFront));
     const float half = 0.5f * std::min(hi.x - lo.x, rowFront - lo.y) - 6.0f;
     g.overlay(rectangle(centre - Vec2(half), centre + Vec2(half)), base + 0.01f, {kPlazaInlay}, std::nullopt);
+    // Paving joints across the square every 6 m.
+    const Look joint{scaled(kPlazaInlay, 0.82f), false};
+    for (float x = lo.x + 3.0f; x < hi.x - 1.0f; x += 6.0f)
+        g.box(onGround({x, 0.5f * (lo.y + rowFront)}, base + 0.03f), {0.08f, 0.02f, rowFront - lo.y}, 0.0f, joint, Drawn);
+    for (float z = lo.y + 3.0f; z < rowFront - 1.0f; z += 6.0f)
+        g.box(onGround({0.5f * (lo.x + hi.x), z}, base + 0.03f), {hi.x - lo.x, 0.02f, 0.08f}, 0.0f, joint, Drawn);
     g.landmark("plaza", onGround(centre, base), 0.0f, "the middle of the plaza");
 
     // What stands on the square is placed off the middle and off its cross axes, which are
@@ -295,8 +301,12 @@ void shed(Gen& g, Rng& rng, const Frame& f, float w, float d, float h, int group
     wallBox({0.5f * w - 0.5f * t, base + 2.4f + 0.5f * (h - 2.4f), sideDoorZ}, {t, h - 2.4f, side}, Drawn);
     // A dark band of high windows and the roof.
     g.box(f.at(0.0f, base + h - 1.2f, -0.02f), {w - 0.4f, 0.8f, 0.05f}, f.yaw, {Color(0.16f, 0.18f, 0.22f)}, Drawn, group);
-    g.box(f.at(0.0f, base + h + 0.15f, 0.5f * d), {w + 0.6f, 0.3f, d + 0.6f}, f.yaw, {Color(0.36f, 0.38f, 0.40f)},
-          Collides, group);
+    // The roof in strips with skylights between them, which let the sun onto the floor.
+    const int strips = 4;
+    const float gap = 1.6f, strip = (d + 0.6f - gap * static_cast<float>(strips - 1)) / static_cast<float>(strips);
+    for (int k = 0; k < strips; ++k)
+        g.box(f.at(0.0f, base + h + 0.15f, -0.3f + (static_cast<float>(k) + 0.5f) * strip + static_cast<float>(k) * gap),
+              {w + 0.6f, 0.3f, strip}, f.yaw, {Color(0.36f, 0.38f, 0.40f)}, Collides, group);
     g.out.buildings.push_back({f.at(0.0f, 0.0f, 0.5f * d), {w, d}, f.yaw, h, group});
 
     // Inside: the floor, lights under the roof.
@@ -307,9 +317,10 @@ void shed(Gen& g, Rng& rng, const Frame& f, float w, float d, float h, int group
             g.box(f.at(x, base + h - 0.8f, z), {1.4f, 0.1f, 0.5f}, f.yaw,
                   {Color(1, 1, 1), false, SurfaceStyle::Plain, kHangingLight}, Drawn, group);
 
-    // The catwalk along the back wall at 3.6 m, with a railing, on posts; stairs at its east
+    // The catwalk along the back wall at 3.2 m, with a railing, on posts; stairs at its east
     // end run down along the wall.
-    const float walkH = 3.6f, walkD = 2.4f, walkX0 = -0.5f * w + 1.0f, walkX1 = 0.5f * w - 9.0f;
+    // The stairs climb at 20 degrees: a walker's feet follow slopes that gentle at full pace.
+    const float walkH = 3.2f, walkD = 2.4f, run = 9.0f, walkX0 = -0.5f * w + 1.0f, walkX1 = 0.5f * w - 2.0f - run;
     const float walkZ = d - t - 0.5f * walkD;
     const float walkLen = walkX1 - walkX0;
     g.box(f.at(0.5f * (walkX0 + walkX1), base + walkH - 0.1f, walkZ), {walkLen, 0.2f, walkD}, f.yaw, {kSteel}, Solidly,
@@ -322,14 +333,18 @@ void shed(Gen& g, Rng& rng, const Frame& f, float w, float d, float h, int group
     for (float x = walkX0 + 0.3f; x < walkX1; x += 5.0f)
         g.box(f.at(x, base + 0.5f * (walkH - 0.2f), walkZ - 0.5f * walkD + 0.2f), {0.2f, walkH - 0.2f, 0.2f}, f.yaw,
               {kSteel}, Solidly, group);
-    const float run = 6.0f, stairW = 2.0f;
+    const float stairW = 2.0f, thick = 0.16f, sink = 0.4f;
     const float stairZ = d - t - 0.5f * stairW;
-    const float pitch = std::atan2(walkH, run) * kRad2Deg;
-    const float length = std::hypot(walkH, run) + 0.3f;
-    // The ramp the feet walk on (drawn as steps), rising from east to west.
-    g.ramp(f.at(walkX1 + 0.5f * run, base + 0.5f * walkH - 0.08f, stairZ), {stairW, 0.16f, length}, f.yaw - 90.0f, pitch,
-           group);
-    const int steps = 14;
+    const float angle = std::atan2(walkH, run);
+    // The ramp the feet walk on (drawn as steps), rising from east to west: its top face runs
+    // from the floor at the foot of the stairs to the catwalk's edge exactly, and its foot
+    // reaches on into the floor.
+    const Vec2 surfaceMid(walkX1 + 0.5f * run, base + 0.5f * walkH);
+    const Vec2 up(-std::cos(angle), std::sin(angle)), normal(std::sin(angle), std::cos(angle));
+    const Vec2 centre = surfaceMid - normal * (0.5f * thick) - up * (0.5f * sink);
+    g.ramp(f.at(centre.x, centre.y, stairZ), {stairW, thick, std::hypot(walkH, run) + sink}, f.yaw - 90.0f,
+           angle * kRad2Deg, group);
+    const int steps = 16;
     for (int k = 0; k < steps; ++k) {
         const float x = walkX1 + run - (static_cast<float>(k) + 0.5f) * run / steps;
         const float top = base + (static_cast<float>(k) + 1.0f) * walkH / steps;

@@ -108,7 +108,8 @@ public:
     void ramp(Vec3 centre, Vec3 size, float yaw, float pitch, int group);
     void cylinder(Vec3 centre, float diameter, float height, const Look& look, unsigned solid, int group = 0);
     void sphere(Vec3 centre, float diameter, const Look& look);
-    // A flat-topped slab over a polygon, walkable on top in the given area.
+    // A flat-topped slab over a polygon, walkable on top in the given area; a kerb's height
+    // and more is bevelled for collision (see CitySlab).
     void slab(const Polygon& outline, float bottom, float top, const Look& look, CityArea area, bool collides,
               int group);
     // A thin layer drawn over a surface at height y, which marks that surface's area.

@@ -81,6 +81,10 @@ Vec3 onGround(Vec2 p, float y) {
 
 namespace {
 
+// How far in from a kerb its collider slopes down to the road: a walker's feet find the
+// slope within their probe's reach before the body meets the kerb's edge.
+constexpr float kKerbBevel = 0.45f;
+
 Mat4 placed(Vec3 centre, float yaw, Vec3 size) {
     Mat4 m = glm::translate(Mat4(1.0f), centre);
     if (yaw != 0.0f)
@@ -178,7 +182,7 @@ void Gen::slab(const Polygon& outline, float bottom, float top, const Look& look
         return;
     wedges(*this, outline, bottom, top, look);
     if (collides)
-        out.slabs.push_back({outline, bottom, top, 0, group});
+        out.slabs.push_back({outline, bottom, top, top > 0.1f ? kKerbBevel : 0.0f, 0, group});
     walkable(outline, top, area);
 }
 

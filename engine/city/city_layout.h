@@ -54,10 +54,14 @@ struct CityBox {
     int group = 0; // the block (or other part) it belongs to, for grouping into objects
 };
 
-// A flat-topped prism over a convex outline (a pavement slab): collides with its top and sides.
+// A flat-topped prism over a convex outline (a pavement slab). Its edges are bevelled for
+// collision: the top slopes down to the ground over `bevel` metres inside the outline, so that
+// people on foot (whose feet follow the ground) and cars step up a kerb instead of meeting a
+// wall. The slab is drawn with square edges.
 struct CitySlab {
     std::vector<Vec2> outline; // x, z, counter-clockwise
     float bottom = 0.0f, top = 0.15f;
+    float bevel = 0.0f;
     int layer = 0;
     int group = 0;
 };
