@@ -182,6 +182,45 @@ void park(Gen& g, const Block& b) {
     }
 }
 
+// Rows of bays across a car park (cars nose to nose), aisles between them, and the cars parked
+// in some of them.
+struct Bays {
+    float x0 = 0.0f, x1 = 0.0f, width = 2.7f, depth = 5.2f;
+    std::vector<float> fronts; // z of each row's painted front line
+    std::vector<Vec2> cars;
+};
+
+Bays parkingBays(Gen& g, Rng& rng, const Block& b, Vec2 lo, Vec2 hi) {
+    const float base = kPavementTop, aisle = 7.5f;
+    Bays out;
+    out.x0 = lo.x + 2.0f;
+    out.x1 = hi.x - 2.0f;
+    const float bayW = out.width, bayD = out.depth, x0 = out.x0;
+    const int count = static_cast<int>((out.x1 - out.x0) / bayW);
+    std::vector<float> facing;
+    for (float z = lo.y + 2.0f + aisle; z + 2.0f * bayD < hi.y - 2.0f; z += 2.0f * bayD + aisle) {
+        out.fronts.push_back(z);
+        facing.push_back(180.0f);
+        out.fronts.push_back(z + 2.0f * bayD);
+        facing.push_back(0.0f);
+    }
+    for (std::size_t r = 0; r < out.fronts.size(); ++r) {
+        const float front = out.fronts[r];
+        const float dir = facing[r] == 180.0f ? 1.0f : -1.0f; // from the front line into the bay
+        for (int k = 0; k <= count; ++k)
+            g.box(onGround({x0 + static_cast<float>(k) * bayW, front + dir * 0.5f * bayD}, base + 0.025f),
+                  {0.12f, 0.02f, bayD}, 0.0f, {kLine, false}, Drawn);
+        for (int k = 0; k < count; ++k) {
+            const Vec2 at(x0 + (static_cast<float>(k) + 0.5f) * bayW, front + dir * 0.5f * bayD);
+            if (rng.chance(0.55f)) {
+                parkedCar(g, rng, at, facing[r], base, b.group);
+                out.cars.push_back(at);
+            }
+        }
+    }
+    return out;
+}
+
 // The car park: bays in rows behind a low wall with the way in on its south side, a canopy
 // on pillars over the north row, crates stacked in the far corner.
 void carPark(Gen& g, const Block& b) {
@@ -208,37 +247,10 @@ void carPark(Gen& g, const Block& b) {
     g.noProps.push_back(rectangle({c.x - 0.5f * entry - 1.0f, lo.y - 6.0f}, {c.x + 0.5f * entry + 1.0f, lo.y + 2.0f}));
     g.landmark("carpark.entry", onGround({c.x, lo.y + 3.0f}, base), 0.0f, "the way into the car park, looking in");
 
-    // Rows of bays across the park (cars nose to nose), aisles between them.
-    const float bayW = 2.7f, bayD = 5.2f, aisle = 7.5f;
-    const float x0 = lo.x + 2.0f, x1 = hi.x - 2.0f;
-    const int bays = static_cast<int>((x1 - x0) / bayW);
-    std::vector<float> rowFronts; // z of each row's painted front line, and which way cars face
-    std::vector<float> rowFacing;
-    float z = lo.y + 2.0f + aisle;
-    while (z + 2.0f * bayD < hi.y - 2.0f) {
-        rowFronts.push_back(z);
-        rowFacing.push_back(180.0f);
-        rowFronts.push_back(z + 2.0f * bayD);
-        rowFacing.push_back(0.0f);
-        z += 2.0f * bayD + aisle;
-    }
-    std::vector<Vec2> carsAt;
-    for (std::size_t r = 0; r < rowFronts.size(); ++r) {
-        const float front = rowFronts[r];
-        const float dir = rowFacing[r] == 180.0f ? 1.0f : -1.0f; // from the front line into the bay
-        for (int k = 0; k <= bays; ++k) {
-            const float x = x0 + static_cast<float>(k) * bayW;
-            g.box(onGround({x, front + dir * 0.5f * bayD}, base + 0.025f), {0.12f, 0.02f, bayD}, 0.0f, {kLine, false},
-                  Drawn);
-        }
-        for (int k = 0; k < bays; ++k) {
-            const Vec2 at(x0 + (static_cast<float>(k) + 0.5f) * bayW, front + dir * 0.5f * bayD);
-            if (rng.chance(0.55f)) {
-                parkedCar(g, rng, at, rowFacing[r], base, b.group);
-                carsAt.push_back(at);
-            }
-        }
-    }
+    const Bays bays = parkingBays(g, rng, b, lo, hi);
+    const float x0 = bays.x0, x1 = bays.x1, bayW = bays.width, bayD = bays.depth;
+    const std::vector<float>& rowFronts = bays.fronts;
+    const std::vector<Vec2>& carsAt = bays.cars;
     // The canopy over the northmost row, on a line of pillars.
     if (!rowFronts.empty()) {
         const float back = rowFronts.back();
@@ -282,7 +294,9 @@ void carPark(Gen& g, const Block& b) {
 }
 
 // The shed of the warehouse, in a frame whose +z runs from its door side to its back wall.
-void shed(Gen& g, Rng& rng, const Frame& f, float w, float d, float h, int group) {
+// The shed's walls (a big door in front, a small one in the east side), roof with skylights,
+// floor and lights, in a frame whose +z runs from its door side to its back wall.
+void shedShell(Gen& g, const Frame& f, float w, float d, float h, int group) {
     const float base = kPavementTop, t = 0.3f;
     const float door = 6.0f, doorH = 5.0f, side = 2.0f;
     const Look walls{kShed};
@@ -316,10 +330,13 @@ void shed(Gen& g, Rng& rng, const Frame& f, float w, float d, float h, int group
         for (float z : {0.3f * d, 0.7f * d})
             g.box(f.at(x, base + h - 0.8f, z), {1.4f, 0.1f, 0.5f}, f.yaw,
                   {Color(1, 1, 1), false, SurfaceStyle::Plain, kHangingLight}, Drawn, group);
+}
 
-    // The catwalk along the back wall at 3.2 m, with a railing, on posts; stairs at its east
-    // end run down along the wall.
-    // The stairs climb at 20 degrees: a walker's feet follow slopes that gentle at full pace.
+// The catwalk along the back wall at 3.2 m, with a railing, on posts; stairs at its east end
+// run down along the wall, at 20 degrees: a walker's feet follow slopes that gentle at full
+// pace.
+void catwalk(Gen& g, const Frame& f, float w, float d, int group) {
+    const float base = kPavementTop, t = 0.3f;
     const float walkH = 3.2f, walkD = 2.4f, run = 9.0f, walkX0 = -0.5f * w + 1.0f, walkX1 = 0.5f * w - 2.0f - run;
     const float walkZ = d - t - 0.5f * walkD;
     const float walkLen = walkX1 - walkX0;
@@ -358,8 +375,11 @@ void shed(Gen& g, Rng& rng, const Frame& f, float w, float d, float h, int group
     g.landmark("warehouse.stairs", f.at(walkX1 + run + 1.5f, base, stairZ - 0.3f), f.yaw - 90.0f,
                "at the foot of the catwalk's stairs");
     g.noProps.push_back(orientedRectangle(f.ground(walkX1 + 0.5f * run + 1.5f, stairZ), f.along, run + 4.0f, stairW + 2.0f));
+}
 
-    // Racks in two rows in the west half, crates stacked in the east half.
+// Racks in two rows in the west half of the floor, crates stacked in the east half.
+void shedStock(Gen& g, Rng& rng, const Frame& f, float w, float d, int group) {
+    const float base = kPavementTop;
     for (float z : {0.38f * d, 0.58f * d}) {
         const float rx0 = -0.5f * w + 3.0f, rx1 = -3.0f, rackH = 4.2f;
         for (float x = rx0; x <= rx1 + 0.01f; x += 2.7f)
@@ -376,6 +396,15 @@ void shed(Gen& g, Rng& rng, const Frame& f, float w, float d, float h, int group
     }
     for (const Vec2& p : {Vec2(4.0f, 0.35f * d), Vec2(9.0f, 0.5f * d), Vec2(0.32f * w, 0.33f * d), Vec2(6.0f, 0.72f * d)})
         crateStack(g, rng, f.ground(p.x, p.y), f.yaw + rng.range(-8.0f, 8.0f), base, group);
+}
+
+// The warehouse's shed with its interior, in a frame whose +z runs from its door side to its
+// back wall.
+void shed(Gen& g, Rng& rng, const Frame& f, float w, float d, float h, int group) {
+    const float base = kPavementTop, door = 6.0f;
+    shedShell(g, f, w, d, h, group);
+    catwalk(g, f, w, d, group);
+    shedStock(g, rng, f, w, d, group);
     g.landmark("warehouse", f.at(-1.0f, base, 0.5f * d), f.yaw, "the middle of the warehouse floor");
     g.landmark("warehouse.door", f.at(0.0f, base, -3.0f), f.yaw, "outside the warehouse's big door, facing it");
     g.noProps.push_back(orientedRectangle(f.ground(0.0f, -3.0f), f.along, door + 3.0f, 6.0f));
