@@ -316,6 +316,29 @@ void fillEdge(Gen& g, Rng& rng, const Block& b, std::size_t i, float depth, cons
     }
 }
 
+// Where a diagonal avenue leaves a sharp corner no building fits into, a small garden: grass,
+// a tree and a bench facing the avenue.
+void cornerGardens(Gen& g, Rng& rng, const Block& b) {
+    const std::size_t n = b.lot.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 at = b.lot[i], prev = b.lot[(i + n - 1) % n], next = b.lot[(i + 1) % n];
+        const Vec2 a = glm::normalize(prev - at), c = glm::normalize(next - at);
+        if (glm::dot(a, c) < 0.5f)
+            continue; // wider than 60 degrees: buildings reach into it
+        const Vec2 bisector = glm::normalize(a + c);
+        const Polygon garden = clip(b.lot, -bisector, -glm::dot(bisector, at) - 14.0f);
+        if (garden.size() < 3)
+            continue;
+        g.overlay(garden, kPavementTop + 0.01f, {vary(rng, Color(0.32f, 0.48f, 0.26f))}, CityArea::Park);
+        const Vec2 treeAt = at + bisector * 8.0f;
+        if (g.clearOfFootprints(treeAt, 2.0f))
+            tree(g, rng, treeAt, kPavementTop, 1.1f, b.group);
+        const Vec2 benchAt = at + bisector * 4.2f;
+        if (g.clearOfFootprints(benchAt, 1.2f))
+            bench(g, benchAt, yawOf(-bisector), kPavementTop, b.group);
+    }
+}
+
 void buildingBlock(Gen& g, const Block& b) {
     const DistrictStyle& style = b.district->style;
     Rng rng(mixSeed(g.d.seed, static_cast<std::uint64_t>(b.coord.column), static_cast<std::uint64_t>(b.coord.row),
@@ -371,6 +394,7 @@ void buildingBlock(Gen& g, const Block& b) {
         yard(g, b, *yardSpec, depth, alleyEdge, alleyAt);
         return;
     }
+    cornerGardens(g, rng, b);
     // The courtyard: grass, a few trees.
     const Polygon court = inset(b.lot, style.depth.x);
     if (court.size() >= 3 && std::abs(signedArea(court)) > 60.0f) {
