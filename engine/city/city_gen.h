@@ -118,8 +118,9 @@ public:
     void walkable(const Polygon& outline, float y, CityArea area);
     void landmark(const std::string& name, Vec3 at, float facing, const std::string& purpose);
 
-    // Whether a circle on the ground is clear of every footprint below `height`.
-    bool clearOfFootprints(Vec2 at, float radius, float height = 3.0f) const;
+    // Whether a circle on the ground is clear of every footprint of something that collides
+    // (taller than a kerb).
+    bool clearOfFootprints(Vec2 at, float radius) const;
     bool clearOfNoProps(Vec2 at, float radius) const;
 
 private:

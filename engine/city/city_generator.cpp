@@ -201,14 +201,10 @@ void Gen::landmark(const std::string& name, Vec3 at, float facing, const std::st
     out.landmarks.push_back({name, at, wrapAngle180(facing), purpose});
 }
 
-bool Gen::clearOfFootprints(Vec2 at, float radius, float height) const {
-    for (const Footprint& f : footprints) {
-        if (f.top <= 0.3f || f.outline.empty())
-            continue;
-        (void)height;
-        if (contains(f.outline, at, -radius))
+bool Gen::clearOfFootprints(Vec2 at, float radius) const {
+    for (const Footprint& f : footprints)
+        if (f.top > 0.3f && contains(f.outline, at, -radius))
             return false;
-    }
     return true;
 }
 
