@@ -31,8 +31,8 @@ Side sideOf(Vec2 inward) {
     return inward.x > 0.0f ? Side::West : Side::East;
 }
 
-const BlockSpec* specOf(const CityDescription& d, BlockCoord b) {
-    for (const BlockSpec& s : d.blocks)
+const BlockEntry* entryOf(const CityDescription& d, BlockCoord b) {
+    for (const BlockEntry& s : d.blocks)
         if (s.at == b)
             return &s;
     return nullptr;
@@ -59,7 +59,7 @@ void addBlock(Gen& g, BlockCoord coord, int part, const Polygon& kerbLine, const
     b.part = part;
     b.group = g.newGroup();
     b.district = g.d.districtOf(coord);
-    b.spec = specOf(g.d, coord);
+    b.entry = entryOf(g.d, coord);
     b.kerb = chamfer(kerbLine, kKerbCut);
     b.lot = lotLine;
     for (std::size_t i = 0; i < b.lot.size(); ++i) {
@@ -102,7 +102,7 @@ void makeBlocks(Gen& g) {
 }
 
 void pave(Gen& g, const Block& b) {
-    const bool plaza = b.spec && b.spec->use == BlockUse::Plaza;
+    const bool plaza = b.entry && b.entry->use == BlockUse::Plaza;
     // The plaza lies flush with the road (bollards keep cars off it); pavements are kerbed.
     const float top = plaza ? 0.02f : 0.15f;
     g.slab(b.kerb, -0.05f, top, {plaza ? kPlaza : kPavement, false}, plaza ? CityArea::Plaza : CityArea::Pavement,

@@ -122,7 +122,7 @@ void fence(Gen& g, Vec2 a, Vec2 b, float gapAt, float gapWidth, int group) {
 }
 
 // A fenced yard behind the buildings, its gate on the side the alley comes from.
-void yard(Gen& g, const Block& b, const YardSpec& spec, float depth, std::size_t alleyEdge, float alleyAt) {
+void yard(Gen& g, const Block& b, const YardEntry& yardEntry, float depth, std::size_t alleyEdge, float alleyAt) {
     const Polygon area = inset(b.lot, depth + 1.0f);
     if (area.size() < 3)
         return;
@@ -138,7 +138,7 @@ void yard(Gen& g, const Block& b, const YardSpec& spec, float depth, std::size_t
             gap = glm::dot(alleyPoint - a, u);
             const Vec2 hinge = a + u * (gap - 0.5f * kGateWidth);
             CityMovable gate;
-            gate.name = "Yards/" + spec.name + "/Gate";
+            gate.name = "Yards/" + yardEntry.name + "/Gate";
             gate.hinge = onGround(hinge, kPavementTop);
             gate.yaw = yawOf(u) - 90.0f; // the leaf runs along +x from the hinge
             gate.openYaw = gate.yaw - 90.0f; // swung into the yard
@@ -148,15 +148,15 @@ void yard(Gen& g, const Block& b, const YardSpec& spec, float depth, std::size_t
             gate.color = kGate;
             g.out.movables.push_back(gate);
             const Vec2 gateAt = a + u * gap;
-            g.landmark(spec.name + ".gate", onGround(gateAt - n * 1.2f, kPavementTop), yawOf(n),
-                       "the gate of " + spec.name + ", from the alley");
+            g.landmark(yardEntry.name + ".gate", onGround(gateAt - n * 1.2f, kPavementTop), yawOf(n),
+                       "the gate of " + yardEntry.name + ", from the alley");
             g.noProps.push_back(orientedRectangle(gateAt, n, 6.0f, kGateWidth + 1.0f));
         }
         fence(g, a, e, gap, kGateWidth, b.group);
     }
     const Vec2 c = centroid(area);
-    g.landmark(spec.name, onGround(c, kPavementTop), yawOf(inwardNormal(b.lot, alleyEdge)),
-               "the middle of the fenced back yard " + spec.name);
+    g.landmark(yardEntry.name, onGround(c, kPavementTop), yawOf(inwardNormal(b.lot, alleyEdge)),
+               "the middle of the fenced back yard " + yardEntry.name);
     // Bins and crates along the fence, out of the fight's way.
     Rng rng(mixSeed(g.d.seed, 77, static_cast<std::uint64_t>(b.group)));
     for (std::size_t i = 0; i < area.size(); ++i) {
@@ -349,10 +349,10 @@ void buildingBlock(Gen& g, const Block& b) {
         shortest = std::min(shortest, glm::length(b.lot[(i + 1) % b.lot.size()] - b.lot[i]));
     const float depth = std::min(style.depth.y, std::max(6.0f, 0.38f * shortest));
 
-    const YardSpec* yardSpec = nullptr;
-    for (const YardSpec& y : g.d.yards)
+    const YardEntry* yardEntry = nullptr;
+    for (const YardEntry& y : g.d.yards)
         if (y.block == b.coord)
-            yardSpec = &y;
+            yardEntry = &y;
     std::size_t alleyEdge = 0;
     float alleyAt = -1.0f;
 
@@ -377,7 +377,7 @@ void buildingBlock(Gen& g, const Block& b) {
             reserved.push_back({at - 0.5f * w, at + 0.5f * w});
             flat(g, rng, style, Frame(a + u * at, u), w, std::min(depth, 11.0f), b.group);
         }
-        if (straight && yardSpec && yardSpec->alley == b.sides[i]) {
+        if (straight && yardEntry && yardEntry->alley == b.sides[i]) {
             float at = mid;
             for (const Reserved& r : reserved)
                 if (at + 0.5f * kAlleyWidth > r.from && at - 0.5f * kAlleyWidth < r.to)
@@ -390,8 +390,8 @@ void buildingBlock(Gen& g, const Block& b) {
         fillEdge(g, rng, b, i, depth, span, reserved);
     }
 
-    if (yardSpec && alleyAt >= 0.0f) {
-        yard(g, b, *yardSpec, depth, alleyEdge, alleyAt);
+    if (yardEntry && alleyAt >= 0.0f) {
+        yard(g, b, *yardEntry, depth, alleyEdge, alleyAt);
         return;
     }
     cornerGardens(g, rng, b);
@@ -421,7 +421,7 @@ void buildingBlock(Gen& g, const Block& b) {
 
 void buildBuildings(Gen& g) {
     for (const Block& b : g.blocks)
-        if (!b.spec || b.spec->use == BlockUse::Buildings)
+        if (!b.entry || b.entry->use == BlockUse::Buildings)
             buildingBlock(g, b);
 }
 

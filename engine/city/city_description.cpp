@@ -386,7 +386,7 @@ private:
             onlyKeys(j, p, {"at", "use", "name", "buildingRow"});
             if (!j.contains("at") || !j.contains("use"))
                 refuse(p, "needs \"at\" and \"use\"");
-            BlockSpec b;
+            BlockEntry b;
             b.at = block(j["at"], at(p, "at"));
             const std::string use = text(j["use"], at(p, "use"));
             if (use == "plaza")
@@ -420,7 +420,7 @@ private:
     // A block of buildings not cut by a diagonal avenue, for the features set into one.
     BlockCoord buildingsBlock(const json& j, const std::string& path) {
         const BlockCoord c = block(j, path);
-        for (const BlockSpec& b : d_.blocks)
+        for (const BlockEntry& b : d_.blocks)
             if (b.at == c && b.use != BlockUse::Buildings)
                 refuse(path, "is given over to " + b.name + "; the feature needs a block of buildings");
         for (const DiagonalAvenue& d : d_.diagonals)
@@ -453,12 +453,12 @@ private:
                 onlyKeys(list[i], p, {"name", "block", "alley"});
                 if (!list[i].contains("name") || !list[i].contains("block"))
                     refuse(p, "needs \"name\" and \"block\"");
-                YardSpec y;
+                YardEntry y;
                 y.name = text(list[i]["name"], at(p, "name"));
                 y.block = buildingsBlock(list[i]["block"], at(p, "block"));
                 if (list[i].contains("alley"))
                     y.alley = side(list[i]["alley"], at(p, "alley"));
-                for (const YardSpec& o : d_.yards)
+                for (const YardEntry& o : d_.yards)
                     if (o.block == y.block)
                         refuse(at(p, "block"), "already holds the yard " + o.name);
                 d_.yards.push_back(std::move(y));
@@ -495,7 +495,7 @@ private:
             const std::string p = "landmarks[" + std::to_string(i) + "]";
             const json& j = list[i];
             onlyKeys(j, p, {"name", "at", "door", "facing", "for"});
-            LandmarkSpec l;
+            LandmarkEntry l;
             if (!j.contains("name"))
                 refuse(p, "needs a \"name\"");
             l.name = text(j["name"], at(p, "name"));

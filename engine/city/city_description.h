@@ -71,7 +71,7 @@ struct District {
 
 enum class BlockUse { Buildings, Plaza, Park, CarPark, Warehouse };
 
-struct BlockSpec {
+struct BlockEntry {
     BlockCoord at;
     BlockUse use = BlockUse::Buildings;
     std::string name;
@@ -84,13 +84,13 @@ struct EdgeFeature {
     Side side = Side::North;
 };
 
-struct YardSpec {
+struct YardEntry {
     std::string name; // the landmark of the yard; its gate is NAME.gate
     BlockCoord block;
     Side alley = Side::North; // the side the alley to the gate opens on
 };
 
-struct WaterfrontSpec {
+struct WaterfrontEntry {
     bool present = false;
     Side side = Side::North;
     float promenade = 14.0f; // width of the quay walk beyond the outer pavement
@@ -101,7 +101,7 @@ struct WaterfrontSpec {
 // A named place given in the description: a point with a facing, or a door that snaps to the
 // nearest building front (the landmark then stands on the pavement in front of it, facing
 // the street).
-struct LandmarkSpec {
+struct LandmarkEntry {
     std::string name;
     Vec2 at{0.0f}; // x, z
     float facing = 0.0f; // degrees, a yaw
@@ -120,13 +120,13 @@ struct CityDescription {
     std::vector<int> avenueLinesZ; // indices of the lines along x (constant z) that are avenues
     std::vector<DiagonalAvenue> diagonals;
     std::vector<District> districts;
-    std::vector<BlockSpec> blocks;
+    std::vector<BlockEntry> blocks;
     std::optional<EdgeFeature> garage;
     std::optional<EdgeFeature> flat;
-    std::vector<YardSpec> yards;
-    WaterfrontSpec waterfront;
+    std::vector<YardEntry> yards;
+    WaterfrontEntry waterfront;
     float outskirts = 40.0f; // grass between the outer pavement and the city wall
-    std::vector<LandmarkSpec> landmarks;
+    std::vector<LandmarkEntry> landmarks;
 
     int columnCount() const { return static_cast<int>(columns.size()); }
     int rowCount() const { return static_cast<int>(rows.size()); }

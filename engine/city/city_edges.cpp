@@ -65,7 +65,7 @@ struct Strip {
 };
 
 std::vector<Strip> strips(const Gen& g, const Edges& x) {
-    const WaterfrontSpec& w = g.d.waterfront;
+    const WaterfrontEntry& w = g.d.waterfront;
     auto water = [&](Side s) { return w.present && w.side == s; };
     std::vector<Strip> out;
     auto add = [&](Side s, Vec2 lo, Vec2 hi, Vec2 kerbA, Vec2 kerbB, Vec2 outward, float pavementWidth) {
@@ -135,7 +135,7 @@ void outerPavement(Gen& g, const Strip& s) {
 }
 
 void waterfront(Gen& g, const Strip& s, const Edges& x) {
-    const WaterfrontSpec& w = g.d.waterfront;
+    const WaterfrontEntry& w = g.d.waterfront;
     const int group = g.newGroup();
     Rng rng(mixSeed(g.d.seed, 400));
     // The quay line runs along the promenade's outer edge, across the outskirts to the walls.
@@ -205,7 +205,7 @@ void outskirts(Gen& g, Side side, const Edges& x) {
     const float o = g.d.outskirts;
     if (o <= 0.0f)
         return;
-    const WaterfrontSpec& w = g.d.waterfront;
+    const WaterfrontEntry& w = g.d.waterfront;
     auto water = [&](Side s) { return w.present && w.side == s; };
     Vec2 lo(0.0f), hi(0.0f);
     const float west = water(Side::West) ? x.reachW : x.reachW - o, east = water(Side::East) ? x.reachE : x.reachE + o;

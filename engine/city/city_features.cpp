@@ -79,15 +79,15 @@ void plaza(Gen& g, const Block& b) {
     bounds(b.lot, lo, hi);
     mapShape(g, MapFeature::Plaza, b.kerb);
     // The row of buildings along the north side faces the square.
-    const float rowFront = hi.y - b.spec->buildingRow;
-    if (b.spec->buildingRow > 4.0f) {
+    const float rowFront = hi.y - b.entry->buildingRow;
+    if (b.entry->buildingRow > 4.0f) {
         const DistrictStyle& style = b.district->style;
         float x = lo.x;
         while (hi.x - x > 4.0f) {
             float w = rng.range(style.frontage);
             if (hi.x - x - w < style.frontage.x)
                 w = hi.x - x;
-            building(g, rng, style, Frame({x + 0.5f * w, rowFront}, {1.0f, 0.0f}), w, b.spec->buildingRow, b.group);
+            building(g, rng, style, Frame({x + 0.5f * w, rowFront}, {1.0f, 0.0f}), w, b.entry->buildingRow, b.group);
             x += w;
         }
     }
@@ -164,7 +164,7 @@ void park(Gen& g, const Block& b) {
     g.overlay(water, base + 0.07f, {kWater, false, SurfaceStyle::Plain, Color(0.02f, 0.04f, 0.07f)}, std::nullopt);
     rim(g, pond, 7.2f, 0.45f, base, 16, kStone, b.group);
     g.unseen(onGround(pond, base + 0.3f), {12.0f, 0.6f, 12.0f}, 0.0f, Blocks, b.group);
-    g.landmark(b.spec->name, onGround(c, base), 0.0f, "where the paths of the park " + b.spec->name + " cross");
+    g.landmark(b.entry->name, onGround(c, base), 0.0f, "where the paths of the park " + b.entry->name + " cross");
     // Trees scattered clear of the paths and the pond.
     int placed = 0;
     for (int attempt = 0; attempt < 400 && placed < 34; ++attempt) {
@@ -470,9 +470,9 @@ void warehouse(Gen& g, const Block& b) {
 
 void buildFeatures(Gen& g) {
     for (const Block& b : g.blocks) {
-        if (!b.spec)
+        if (!b.entry)
             continue;
-        switch (b.spec->use) {
+        switch (b.entry->use) {
         case BlockUse::Plaza:
             plaza(g, b);
             break;

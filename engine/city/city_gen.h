@@ -58,7 +58,7 @@ struct Block {
     int part = 0;
     int group = 0;
     const District* district = nullptr;
-    const BlockSpec* spec = nullptr; // null for ordinary buildings
+    const BlockEntry* entry = nullptr; // null for ordinary buildings
     Polygon kerb; // the kerb line: the pavement slab's outline
     Polygon lot;  // the building line
     std::vector<Side> sides; // for each edge of lot: the street side it faces (diagonals: none)

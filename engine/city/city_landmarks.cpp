@@ -17,18 +17,18 @@ constexpr float kStandOff = 1.5f;
 float surfaceAt(const Gen& g, Vec2 p) {
     for (const Block& b : g.blocks)
         if (contains(b.kerb, p))
-            return b.spec && b.spec->use == BlockUse::Plaza ? 0.02f : kPavementTop;
+            return b.entry && b.entry->use == BlockUse::Plaza ? 0.02f : kPavementTop;
     for (const CitySlab& s : g.out.slabs)
         if (contains(s.outline, p))
             return s.top;
     return 0.0f;
 }
 
-std::string field(std::size_t i, const LandmarkSpec& l, const char* key) {
+std::string field(std::size_t i, const LandmarkEntry& l, const char* key) {
     return "landmarks[" + std::to_string(i) + "]." + key + " (" + l.name + ")";
 }
 
-void door(Gen& g, std::size_t index, const LandmarkSpec& l) {
+void door(Gen& g, std::size_t index, const LandmarkEntry& l) {
     const CityBuilding* best = nullptr;
     float bestDistance = kDoorReach;
     Vec2 bestPoint(0.0f);
@@ -61,7 +61,7 @@ void door(Gen& g, std::size_t index, const LandmarkSpec& l) {
     g.noProps.push_back(orientedRectangle(bestPoint - into * 1.5f, into, 3.5f, 2.5f));
 }
 
-void point(Gen& g, std::size_t index, const LandmarkSpec& l) {
+void point(Gen& g, std::size_t index, const LandmarkEntry& l) {
     if (!g.clearOfFootprints(l.at, 0.3f)) {
         g.error = field(index, l, "at") + ": [" + std::to_string(l.at.x) + ", " + std::to_string(l.at.y) +
                   "] lies inside a building or a prop";
@@ -72,7 +72,7 @@ void point(Gen& g, std::size_t index, const LandmarkSpec& l) {
 }
 
 void spawnsAlong(Gen& g, const Block& b) {
-    const bool plaza = b.spec && b.spec->use == BlockUse::Plaza;
+    const bool plaza = b.entry && b.entry->use == BlockUse::Plaza;
     const float inward = plaza ? 3.0f : 2.2f;
     for (std::size_t i = 0; i < b.kerb.size(); ++i) {
         const Vec2 a = b.kerb[i], e = b.kerb[(i + 1) % b.kerb.size()];
@@ -92,7 +92,7 @@ void spawnsAlong(Gen& g, const Block& b) {
 
 void buildLandmarks(Gen& g) {
     for (std::size_t i = 0; i < g.d.landmarks.size() && g.error.empty(); ++i) {
-        const LandmarkSpec& l = g.d.landmarks[i];
+        const LandmarkEntry& l = g.d.landmarks[i];
         if (l.door)
             door(g, i, l);
         else
@@ -105,7 +105,7 @@ void buildSpawns(Gen& g) {
         spawnsAlong(g, b);
     // On the paths of the parks.
     for (const Block& b : g.blocks) {
-        if (!b.spec || b.spec->use != BlockUse::Park)
+        if (!b.entry || b.entry->use != BlockUse::Park)
             continue;
         const Vec2 c = centroid(b.lot);
         for (float t : {-25.0f, -12.0f, 12.0f, 25.0f})
@@ -121,7 +121,7 @@ void buildMap(Gen& g) {
     map.max = g.out.max + Vec2(20.0f);
     map.shapes.insert(map.shapes.begin(), MapShape{MapFeature::Land, rectangle(g.out.min, g.out.max)});
     for (const Block& b : g.blocks)
-        if (!b.spec || b.spec->use != BlockUse::Plaza)
+        if (!b.entry || b.entry->use != BlockUse::Plaza)
             map.shapes.push_back({MapFeature::Pavement, b.kerb});
     for (const CityBuilding& b : g.out.buildings)
         map.shapes.push_back({MapFeature::Building,

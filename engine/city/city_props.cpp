@@ -93,7 +93,7 @@ namespace {
 
 // Lamps (and trees between them) along every kerb of blocks with pavements.
 void kerbProps(Gen& g, const Block& b) {
-    const bool plaza = b.spec && b.spec->use == BlockUse::Plaza;
+    const bool plaza = b.entry && b.entry->use == BlockUse::Plaza;
     if (plaza)
         return;
     Rng rng(mixSeed(g.d.seed, static_cast<std::uint64_t>(b.coord.column), static_cast<std::uint64_t>(b.coord.row),

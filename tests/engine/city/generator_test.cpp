@@ -187,8 +187,9 @@ TEST(CityLanes, SignalledCrossingsCycleTheirPhasesAndSideStreetsStopForAvenues) 
     for (const Lane& l : g.lanes) {
         if (l.rule == StopRule::Stop || l.rule == StopRule::GiveWay)
             ++stops;
-        if (l.rule != StopRule::Lights)
+        if (l.rule != StopRule::Lights) {
             EXPECT_EQ(g.light(l.id, 3.0f), LightState::Green);
+        }
     }
     EXPECT_GT(stops, 50);
 }
