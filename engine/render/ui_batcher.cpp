@@ -168,6 +168,12 @@ void UiBatcher::addImage(const Image& image, std::vector<UiVertex>& out) {
                     out);
 }
 
+static_assert(static_cast<int>(TextAnchor::UpperLeft) == static_cast<int>(TextAlignment::UpperLeft) &&
+                  static_cast<int>(TextAnchor::MiddleCenter) ==
+                      static_cast<int>(TextAlignment::MiddleCenter) &&
+                  static_cast<int>(TextAnchor::LowerRight) == static_cast<int>(TextAlignment::LowerRight),
+              "text alignments and layout anchors are listed in the same order");
+
 void UiBatcher::addTextElement(const Text& text, std::vector<UiVertex>& out) {
     const float groupAlpha = FadeGroup::alphaAt(text.gameObject());
     if (groupAlpha <= 0.0f || text.text.empty())
@@ -177,7 +183,8 @@ void UiBatcher::addTextElement(const Text& text, std::vector<UiVertex>& out) {
     in.runs = &runs_;
     in.rect = text.screenRect();
     in.scale = canvasScale(text);
-    in.anchor = TextAnchor::MiddleCenter;
+    // The interface's alignments and the layout's anchors are listed in the same order.
+    in.anchor = static_cast<TextAnchor>(static_cast<int>(text.alignment));
     layoutText(in, fonts_, glyphs_, layout_);
     addGlyphs(layout_, groupAlpha, out);
 }

@@ -77,6 +77,15 @@ std::vector<TextRun> Text::runs() const {
 }
 
 KARVOSSA_REFLECT(Graphic) {
+    reflect::Enum<TextAlignment>("TextAlignment", {{"UpperLeft", 0},
+                                                   {"UpperCenter", 1},
+                                                   {"UpperRight", 2},
+                                                   {"MiddleLeft", 3},
+                                                   {"MiddleCenter", 4},
+                                                   {"MiddleRight", 5},
+                                                   {"LowerLeft", 6},
+                                                   {"LowerCenter", 7},
+                                                   {"LowerRight", 8}});
     reflect::Class<Graphic>("Graphic")
         .base<Behaviour>()
         .field("color", &Graphic::color)
@@ -85,7 +94,8 @@ KARVOSSA_REFLECT(Graphic) {
         .base<Graphic>()
         .field("text", &Text::text)
         .field("richText", &Text::richText)
-        .field("fontSize", &Text::fontSize);
+        .field("fontSize", &Text::fontSize)
+        .field("alignment", &Text::alignment);
     reflect::Class<Image>("Image")
         .base<Graphic>()
         .field("sprite", &Image::sprite)

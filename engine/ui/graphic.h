@@ -42,11 +42,26 @@ private:
     mutable Ref<RectTransform> rectOwner_;
 };
 
+// Where a text's lines sit in its rect. Subtitles that type out read best from the upper left,
+// so that the words already shown stay put while the rest arrives.
+enum class TextAlignment {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+
 class Text final : public Graphic {
 public:
     std::string text;
     bool richText = true;
     int fontSize = 14;
+    TextAlignment alignment = TextAlignment::MiddleCenter;
 
     // The text as shown, tags removed when rich text is on.
     std::string plainText() const;
