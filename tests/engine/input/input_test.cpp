@@ -1,6 +1,8 @@
 #include "engine/core/log.h"
+#include "engine/input/button_shortcut.h"
 #include "engine/input/input.h"
 #include "engine/input/touch_controls.h"
+#include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/support/ui_support.h"
@@ -170,4 +172,43 @@ TEST(TouchControls, AStickDrivesItsAxesAndAFireButtonHoldsItsKey) {
     w.step(2);
     EXPECT_FLOAT_EQ(in.getAxisRaw("Vertical"), 0.0f);
     EXPECT_FALSE(in.getKey(keys::E));
+}
+
+TEST(ButtonShortcut, AKeyOrNamedButtonPressesTheButtonOnlyWhereATouchWouldReachIt) {
+    TestWorld w;
+    GameObject& canvas = makeCanvas(w);
+    GameObject& next = makeElement(w, canvas, "Next", {400, -250}, {120, 44});
+    next.setActive(false);
+    next.addComponent<Image>();
+    Button& button = next.addComponent<Button>();
+    auto& shortcut = next.addComponent<ButtonShortcut>();
+    shortcut.keys = {"Return", "NoSuchKey"};
+    shortcut.buttons = {"Jump"};
+    LogCapture log;
+    next.setActive(true);
+    EXPECT_TRUE(log.contains("unknown key \"NoSuchKey\""));
+    int presses = 0;
+    button.onClick.addListener([&] { ++presses; });
+    InputSystem& in = w->subsystem<InputSystem>();
+
+    in.pressScriptedKey(keys::Return, 0.0f);
+    w.step();
+    EXPECT_EQ(presses, 1);
+    in.pressScriptedButton("Jump", 0.0f);
+    w.step();
+    EXPECT_EQ(presses, 2);
+    w.step(2);
+    EXPECT_EQ(presses, 2) << "a held or released key presses nothing";
+
+    // A panel drawn over the button (a pause panel) takes the key as it takes a touch.
+    GameObject& panel = makeElement(w, canvas, "Panel", {0, 0}, {1280, 720});
+    panel.addComponent<Image>();
+    in.pressScriptedKey(keys::Return, 0.0f);
+    w.step(2);
+    EXPECT_EQ(presses, 2);
+    panel.setActive(false);
+    button.interactable = false;
+    in.pressScriptedKey(keys::Return, 0.0f);
+    w.step(2);
+    EXPECT_EQ(presses, 2);
 }
