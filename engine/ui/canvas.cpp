@@ -1,6 +1,8 @@
 #include "engine/ui/canvas.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/reflect/reflect.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
@@ -44,6 +46,14 @@ void Canvas::refresh() {
     rt.setPivot(Vec2(0.5f));
     rt.setSizeDelta(screen / s);
     rt.setAnchoredPosition(screen * 0.5f);
+    // A canvas under a world object (a stall's hand-over panel) lies over the screen like any
+    // other: it takes on neither the object's place nor its turn nor its scale.
+    if (const GameObject* parent = gameObject().parent()) {
+        const Vec3 ps = parent->transform().lossyScale();
+        auto undo = [](float p) { return std::fabs(p) > 1e-6f ? 1.0f / p : 1.0f; };
+        transform().setPositionAndRotation({screen.x * 0.5f, screen.y * 0.5f, 0.0f}, Quat(1, 0, 0, 0));
+        transform().setLocalScale({s * undo(ps.x), s * undo(ps.y), undo(ps.z)});
+    }
 }
 
 void Canvas::awake() {
@@ -51,6 +61,9 @@ void Canvas::awake() {
 }
 
 void Canvas::onEnable() {
+    // Under a world object that may have moved while the canvas was off.
+    if (gameObject().parent())
+        refresh();
     gameObject().engine().subsystem<UiSystem>().addCanvas(this);
 }
 

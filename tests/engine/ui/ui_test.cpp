@@ -129,6 +129,32 @@ TEST(UiSystem, HitTestingFindsTheTopmostElementThatBlocksTouches) {
     }
 }
 
+TEST(Canvas, ACanvasUnderATurnedWorldObjectLiesOverTheScreenAsAnyOther) {
+    TestWorld w;
+    GameObject& stall = w.create("Stall");
+    stall.transform().setPositionAndRotation({0, 0, 20}, euler(0, 180, 0));
+    stall.transform().setLocalScale({2, 2, 2});
+    stall.setActive(false);
+    GameObject& canvasObj = w.create("HandOver", &stall);
+    canvasObj.addComponent<RectTransform>();
+    canvasObj.addComponent<Canvas>();
+    GameObject& exit = makeElement(w, canvasObj, "Exit", {0, -300}, {200, 60});
+    exit.addComponent<Image>();
+    stall.setActive(true);
+    const Rect r = exit.getComponent<RectTransform>()->screenRect();
+    expectNear(r.min, {540, 30});
+    expectNear(r.max, {740, 90});
+    auto hit = w->subsystem<UiSystem>().raycast({640, 60});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, &exit);
+
+    // Moved and turned while switched off, it is laid over the screen again when it comes back.
+    stall.setActive(false);
+    stall.transform().setPositionAndRotation({50, 3, -7}, euler(0, 90, 0));
+    stall.setActive(true);
+    expectNear(exit.getComponent<RectTransform>()->screenRect().min, {540, 30});
+}
+
 TEST(UiSystem, ACanvasWithAHigherSortingOrderIsOnTopWhateverItsAge) {
     TestWorld w;
     GameObject& hud = makeCanvas(w, "Hud");
