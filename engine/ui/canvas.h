@@ -2,6 +2,9 @@
 // scaled to the screen by matching its height (by default). The canvas object's Transform is
 // placed at the screen centre and scaled by the scale factor, so everything under it has its
 // world position in screen pixels. Canvases draw, and take touches, in sortingOrder.
+//
+// A canvas that hangs under an object of the world is placed in that object's space unless it
+// is an overlay: an overlay lies over the screen, unturned, wherever its holder stands.
 #pragma once
 
 #include "engine/core/component.h"
@@ -16,6 +19,7 @@ public:
     Vec2 referenceResolution{1280.0f, 720.0f};
     float matchWidthOrHeight = 1.0f; // 0 matches the width, 1 the height
     int sortingOrder = 0;
+    bool overlay = false;
 
     // Screen pixels per reference unit.
     float scaleFactor() const;
