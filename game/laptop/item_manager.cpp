@@ -29,6 +29,10 @@ void ItemManager::awake() {
 
 void ItemManager::onEnable() {
     // The phone business may have spent or earned since the shop was last shown.
+    refreshCash();
+}
+
+void ItemManager::refreshCash() {
     Money = storedCash();
     SetCash(Money);
 }
@@ -49,8 +53,7 @@ void ItemManager::BuyItems() {
     // Rows that went away with their screen are no longer part of the selection.
     Items.erase(std::remove_if(Items.begin(), Items.end(), [](const Ref<ItemData>& r) { return !r; }),
                 Items.end());
-    Money = storedCash();
-    SetCash(Money);
+    refreshCash();
     if (Items.empty()) {
         Log::info("None Item Selected");
         setShown(NotEnoughPanel, true);

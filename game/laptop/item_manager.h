@@ -39,6 +39,8 @@ public:
 
     void BuyItems();
     void SetCash(int cash);
+    // Money and the cash shown taken from the store again (the laptop opening, the shop shown).
+    void refreshCash();
     // Adds every row directly under the shop's object to the selection (rows already in it stay
     // where they are).
     void GetItems();

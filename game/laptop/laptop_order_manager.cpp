@@ -7,6 +7,7 @@
 #include "game/business/business_util.h"
 #include "game/framework/ui_manager.h"
 #include "game/laptop/customer_handler.h"
+#include "game/laptop/item_manager.h"
 
 namespace game {
 
@@ -60,6 +61,9 @@ void LaptopOrderManager::openLaptop() {
     splash->gameObject().setActive(true);
     if (UIManager* ui = UIManager::Instance())
         ui->Focus(true);
+    // The purse at the top of the screen, whichever panel the laptop opens on.
+    if (ItemManager* shop = ItemManager::instance())
+        shop->refreshCash();
     Ref<FadeGroup> mainRef = main;
     engine::tween::fade(*splash, 1.0f, 0.6f).setEase(engine::Ease::Linear).onComplete([mainRef] {
         if (!mainRef)

@@ -152,12 +152,18 @@ TEST_F(Catalogue, ThePurseIsTheStoredCashWhateverTheShopLastShowed) {
     rig.buy();
     EXPECT_EQ(Prefs::getInt("cash"), 10) << "not 160: the phone's purchase is not undone";
     EXPECT_EQ(rig.cashLabel->text, "10");
-    // A payout while the laptop is closed shows when the catalogue is shown again.
+    // A payout while the laptop is closed shows when it opens again, on either panel.
     rig.laptop->CloseLaptop();
     w.stepSeconds(2.2f);
     Prefs::setInt("cash", 90);
     rig.openLaptop();
     EXPECT_EQ(rig.cashLabel->text, "90");
+    rig.laptop->OpenCustomerPanel();
+    rig.laptop->CloseLaptop();
+    w.stepSeconds(2.2f);
+    Prefs::setInt("cash", 95);
+    rig.openLaptop();
+    EXPECT_EQ(rig.cashLabel->text, "95");
 }
 
 TEST_F(Catalogue, ANegativePriceIsNeverSold) {
