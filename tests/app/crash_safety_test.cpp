@@ -105,13 +105,15 @@ TEST(CrashSafety, KilledAtRandomWhilePayingCollectingAndSavingEveryRestartFindsO
     const std::string script = dir.path() + "/stress.json";
     ASSERT_TRUE(engine::writeFileAtomic(script, stressScript(4000)));
 
+    // The moment of the kill counts from the first goods collected, so that every run is ended
+    // while it pays, collects and saves, however fast the machine starts the game.
     std::mt19937 random(19);
-    std::uniform_real_distribution<double> moment(0.15, 1.2);
+    std::uniform_real_distribution<double> moment(0.0, 0.6);
     int killed = 0, lastUnits = 0;
     for (int round = 0; round < 30; ++round) {
         const auto stress = runGame({"--headless", "--data-dir", data, "--scene", "Karvossa", "--script", script,
                                      "--log", "-"},
-                                    {.killAfterSeconds = moment(random)});
+                                    apptest::RunOptions().killAfter(moment(random), "SuccessfullyPurchased"));
         if (stress.signal == SIGKILL)
             ++killed;
         else
@@ -128,7 +130,7 @@ TEST(CrashSafety, KilledAtRandomWhilePayingCollectingAndSavingEveryRestartFindsO
         lastUnits = units;
         EXPECT_EQ(apptest::temporariesIn(data), std::vector<std::string>{}) << "round " << round;
     }
-    EXPECT_GE(killed, 25) << "most runs are ended by the kill, not by the script";
+    EXPECT_EQ(killed, 30) << "every run is ended by the kill, not by the script";
     EXPECT_GT(lastUnits, 100) << "the stress made progress";
 }
 

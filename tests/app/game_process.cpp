@@ -3,6 +3,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -38,16 +40,29 @@ GameRun runGame(const std::vector<std::string>& args, const RunOptions& options)
         ::_exit(127);
     }
     ::close(out[1]);
+    std::mutex guard;
     std::thread reader([&] {
         char buffer[4096];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+            const std::lock_guard<std::mutex> lock(guard);
             run.output.append(buffer, static_cast<std::size_t>(n));
+        }
     });
     int status = 0;
     if (options.killAfterSeconds >= 0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.killAfterSeconds);
+        using Clock = std::chrono::steady_clock;
+        const auto delay = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(options.killAfterSeconds));
+        std::optional<Clock::time_point> until;
+        if (options.killCountsFrom.empty())
+            until = Clock::now() + delay;
         while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= until) {
+            if (!until) {
+                const std::lock_guard<std::mutex> lock(guard);
+                if (run.output.find(options.killCountsFrom) != std::string::npos)
+                    until = Clock::now() + delay;
+            }
+            if (until && Clock::now() >= *until) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
                 break;

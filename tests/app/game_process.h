@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace apptest {
@@ -18,7 +19,22 @@ struct GameRun {
 struct RunOptions {
     long long fileSizeLimit = -1; // bytes, as ulimit -f sets it; -1 for none
     double killAfterSeconds = -1; // SIGKILL after this long, when it still runs
+    std::string killCountsFrom;   // the delay counts from the first output holding this text
     bool viaVirtualDisplay = false; // a windowed run under xvfb-run
+
+    RunOptions& limitFileSize(long long bytes) {
+        fileSizeLimit = bytes;
+        return *this;
+    }
+    RunOptions& killAfter(double seconds, std::string countingFrom = {}) {
+        killAfterSeconds = seconds;
+        killCountsFrom = std::move(countingFrom);
+        return *this;
+    }
+    RunOptions& underVirtualDisplay() {
+        viaVirtualDisplay = true;
+        return *this;
+    }
 };
 
 GameRun runGame(const std::vector<std::string>& args, const RunOptions& options = {});

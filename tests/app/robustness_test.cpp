@@ -57,7 +57,7 @@ TEST(CommandLine, AWindowedRunThatCannotOpenItsLogGoesOnLoggingToStandardError) 
     TempDir dir;
     const auto run = runGame({"--data-dir", dir.path(), "--scene", "MainMenu", "--frames", "3", "--log",
                               dir.path() + "/no/such/folder/run.log"},
-                             {.viaVirtualDisplay = true});
+                             apptest::RunOptions().underVirtualDisplay());
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("logging to standard error instead"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("info: scene \"MainMenu\" loaded"), std::string::npos) << run.output;
@@ -85,7 +85,7 @@ TEST(DiskFull, AFileSizeLimitMakesEverySaveFailWithAnErrorWhileTheGamePlaysOnAnd
     ])")));
     const auto run = runGame({"--headless", "--data-dir", dir.path(), "--scene", "Karvossa", "--script", script,
                               "--log", "-"},
-                             {.fileSizeLimit = 64});
+                             apptest::RunOptions().limitFileSize(64));
     EXPECT_EQ(run.signal, 0) << "ended by a signal (" << run.signal << ")";
     EXPECT_EQ(run.status, 0) << run.output;
     std::size_t reported = 0;
