@@ -25,7 +25,8 @@ constexpr int kPrice = 2; // of a unit of Marijuana, the row the stress buys
 // The stress script: the phone app opened on its supplier page as a player does, then a purchase
 // of one unit, its collection and, every fourth time, an explicit save, three frames apart, for
 // longer than any run lasts. The supplier visit and the hand-over are calls: a player walks and
-// drags for seconds where this needs a frame, and the phone app covers the hand-over panel.
+// drags for seconds where this needs a frame. The hand-over panel, on top of the phone app, is
+// closed with its Exit button before the next purchase.
 std::string stressScript(int cycles) {
     const std::string canvas = "@Activities/Activity7/DealerCanvas";
     const std::string basket = canvas + "/PhoneApp/MainPage/SupplierPanel/Basket";
@@ -43,6 +44,7 @@ std::string stressScript(int cycles) {
                          {"call", supplier + "#DrugSupplier"},
                          {"op", "AddToPlayerOwnedItems"},
                          {"arg", supplier + "/HandOver/Panel/Rows/BagRow#bagItems"}});
+        steps.push_back({{"at", t + 0.03}, {"click", supplier + "/HandOver/Panel/Exit"}});
         if (i % 4 == 3)
             steps.push_back({{"at", t + 0.035}, {"call", "#DataManager"}, {"op", "Save"}});
     }
