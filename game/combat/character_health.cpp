@@ -120,11 +120,14 @@ void CharacterHealth::stopThinking() {
         body->setIsKinematic(true);
     }
     GameObject& self = gameObject();
-    if (auto* combat = self.getComponent<CombatMechanics>())
+    if (auto* combat = self.getComponent<CombatMechanics>()) {
+        // A request left up (a fighting AI holds it) would chain the combo on over "Die".
+        combat->AttackInput = false;
         if (HitBox* box = combat->m_HitBox.get()) {
             box->_state = HitBox::ColliderState::Closed;
             box->setEnabled(false);
         }
+    }
     for (const auto& c : self.components()) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
         if (!b || b == this)

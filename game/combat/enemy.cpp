@@ -26,6 +26,10 @@ namespace {
 
 // Where the sight and reach rays start, above the character's feet.
 constexpr float kEyeHeight = 1.0f;
+// How near the animation's steps (an attack's lunge, the end of a run) may carry the enemy to its
+// target's centre: about two bodies' width. Nothing else keeps it out of a body that is not an
+// agent, and kinematic enemies pass through the player's capsule.
+constexpr float kPersonalSpace = 0.7f;
 
 Vec3 unitTowards(Vec3 from, Vec3 to) {
     const Vec3 d = to - from;
@@ -108,12 +112,30 @@ void Enemy::onAnimatorMove() {
     Transform& t = transform();
     Vec3 root = anim->rootPosition();
     root.y = agent->nextPosition().y;
+    keepOutOfTarget(t.position(), root);
     t.setPosition(root);
     agent->setNextPosition(root);
     const Vec3 next = agent->nextPosition();
     const Vec3 d = next - t.position();
     if (glm::dot(d, d) >= 1e-10f)
         t.setPosition(next);
+}
+
+void Enemy::keepOutOfTarget(Vec3 from, Vec3& to) const {
+    const Transform* target = Target.get();
+    if (!target)
+        return;
+    const Vec3 c = target->position();
+    const Vec2 before(from.x - c.x, from.z - c.z), after(to.x - c.x, to.z - c.z);
+    const float d = glm::length(after);
+    // Only a step that closes in on it inside the circle is held at the circle's edge.
+    if (d >= kPersonalSpace || d >= glm::length(before))
+        return;
+    const Vec2 edge = d > 1e-4f                     ? after / d * kPersonalSpace
+                      : glm::length(before) > 1e-4f ? before / glm::length(before) * kPersonalSpace
+                                                    : Vec2(0.0f, kPersonalSpace);
+    to.x = c.x + edge.x;
+    to.z = c.z + edge.y;
 }
 
 void Enemy::setWalk(float value, float damping, float step) {
@@ -191,8 +213,8 @@ bool Enemy::ownVolume(const Collider* c) const {
 void Enemy::detect() {
     Enemies.clear();
     const Vec3 o = transform().position();
-    std::vector<Collider*> found =
-        Physics::overlapSphere(o, viewRadius, static_cast<std::uint32_t>(DetectLayer));
+    std::vector<Collider*> found = Physics::overlapSphere(
+        o, viewRadius, static_cast<std::uint32_t>(DetectLayer), TriggerHandling::Ignore);
     std::erase_if(found, [&](const Collider* c) { return !c || ownVolume(c); });
     if (found.empty()) {
         Detected = false;
@@ -225,7 +247,8 @@ void Enemy::detect() {
 
 bool Enemy::AttactSphere() const {
     const Vec3 o = transform().position();
-    for (Collider* c : Physics::overlapSphere(o, AttackDistance, static_cast<std::uint32_t>(DetectLayer))) {
+    for (Collider* c : Physics::overlapSphere(o, AttackDistance, static_cast<std::uint32_t>(DetectLayer),
+                                              TriggerHandling::Ignore)) {
         if (!c || ownVolume(c))
             continue;
         // Only the first result counts.

@@ -12,9 +12,10 @@
 //
 // The sight and reach rays start one metre above the character's position (its feet): at the
 // height of a standing figure's chest they are blocked by the walls and fences of GroundLayer.
-// A volume found stands for the character it belongs to (the object of its body: a player's
-// foot triggers stand for the player), and the enemy never takes its own volumes for a
-// target. A patrol point search that finds no
+// Sight and reach look for bodies, not sensors: trigger volumes are left out, and a volume found
+// stands for the character it belongs to (the object of its body). The enemy never takes its
+// own volumes for a target, and the animation's steps never carry it into its target (it keeps
+// 0.7 m from its centre). A patrol point search that finds no
 // point of the mesh gives up after kPatrolTries tries (one warning) and the enemy waits where
 // it stands until the next patrol period.
 #pragma once
@@ -107,6 +108,8 @@ protected:
     // A new random patrol destination on the mesh.
     void newPatrolDestination();
     bool ownVolume(const engine::Collider* c) const;
+    // Holds a step from `from` to `to` at the edge of the target's personal space.
+    void keepOutOfTarget(engine::Vec3 from, engine::Vec3& to) const;
     engine::Transform* playerTransform() const;
 
 private:

@@ -293,3 +293,40 @@ TEST_F(Enemies, ThePathDrawingShowsOnlyInTheOverlay) {
         EXPECT_FLOAT_EQ(s.radius, 0.1f);
     (void)e;
 }
+
+TEST_F(Enemies, AThugKilledInTheMiddleOfHisComboFallsInsteadOfFightingOn) {
+    Enemy& e = thug({-1.2f, 0, 0}, 90);
+    e.setEnabled(false);
+    e.AIShoot->firing(); // the fists' request, held up
+    ASSERT_TRUE(stepUntilState(e.gameObject(), "Attack2", 1.5f));
+    w().stepSeconds(0.38f); // just short of the point where the cross chains to the kick
+    game::HitData d;
+    d.Damage = 1000;
+    d.DamageAnimation = "hit";
+    e.gameObject().getComponent<game::CharacterHealth>()->Damage(d);
+    EXPECT_TRUE(stepUntilState(e.gameObject(), "Die", 0.5f));
+    w().stepSeconds(0.5f);
+    EXPECT_EQ(stateOf(e.gameObject()), "Die");
+}
+
+TEST_F(Enemies, SightAndReachSeeBodiesNotSensorsAndTheLungesStopShortOfTheTarget) {
+    Enemy& e = thug({-1.0f, 0, 0}, 90);
+    holdStill(e);
+    stepFixed(0.1f);
+    ASSERT_EQ(e.EnemyState, Enemy::State::Attack);
+    for (int combo = 0; combo < 3; ++combo) {
+        e.AIShoot->firing();
+        for (int i = 0; i < 150; ++i) {
+            w().step();
+            const Vec3 d = e.transform().position() - player().transform().position();
+            ASSERT_GE(glm::length(Vec2(d.x, d.z)), 0.69f) << "combo " << combo << ", frame " << i;
+        }
+    }
+    // With his capsule off (as in death) only his feet's step triggers are left on his layer.
+    player().getComponent<CapsuleCollider>()->setEnabled(false);
+    w().stepFixed(1);
+    e.Target = nullptr;
+    e.detect();
+    EXPECT_FALSE(e.Detected);
+    EXPECT_FALSE(e.AttactSphere());
+}
