@@ -16,6 +16,7 @@
 #include "game/combat/enemy_ai_shooting.h"
 #include "game/framework/game_manager.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace game {
@@ -187,8 +188,10 @@ void Enemy::newPatrolDestination() {
     agent->setDestination(at);
     if (!warnedNoPatrolPoint_) {
         warnedNoPatrolPoint_ = true;
+        char reach[32];
+        std::snprintf(reach, sizeof reach, "%g", static_cast<double>(PatrolRadiusMax));
         Log::warning("Enemy on '" + gameObject().path() + "': no patrol point found in " +
-                     std::to_string(kPatrolTries) + " tries within " + std::to_string(PatrolRadiusMax) +
+                     std::to_string(kPatrolTries) + " tries within " + reach +
                      " m on the navigation areas of GroundLayer " + std::to_string(GroundLayer) +
                      "; it waits where it stands");
     }
