@@ -9,6 +9,7 @@
 #include "game/combat/enemies_checker.h"
 #include "game/combat/enemy.h"
 #include "game/combat/enemy_health.h"
+#include "game/combat/enemy_spawner.h"
 #include "game/combat/hit_data.h"
 
 using namespace engine;
@@ -142,6 +143,35 @@ TEST_F(GroupCheck, AnEnemyRemovedWithoutItsCallCountsAsGoneAndTheClockStandsBehi
     w().stepSeconds(6.0f);
     EXPECT_TRUE(raised.empty()) << "game time stands while the time scale is 0";
     Time::setTimeScale(1.0f);
+    w().stepSeconds(4.1f);
+    EXPECT_EQ(raised.size(), 1u);
+}
+
+TEST_F(GroupCheck, ASpawnedEnemyJoinsTheGroupAndItsDeathReportsThere) {
+    GameObject& spot = engine().createObject("Spot");
+    spot.transform().setPositionAndRotation({-6, 0, 6}, euler(0, 180, 0));
+    auto& spawner = spot.addComponent<game::EnemySpawner>();
+    spawner.Template = TemplateRef{"combat/fist_enemy", {}};
+    auto& group = checker({});
+    spawner.Group = &group;
+    spawner.ChaseOnSpawn = true;
+    int spawned = 0;
+    spawner.OnSpawned.addListener([&] { ++spawned; });
+    spawner.Spawn();
+    ASSERT_TRUE(spawner.LastSpawned);
+    GameObject& copy = *spawner.LastSpawned;
+    EXPECT_EQ(spawned, 1);
+    EXPECT_EQ(copy.transform().parent(), &spot.transform());
+    EXPECT_NEAR(glm::length(copy.transform().position() - Vec3(-6, 0, 6)), 0.0f, 1e-4f);
+    ASSERT_EQ(group.Enemies.size(), 1u);
+    w().step(2);
+    EXPECT_EQ(copy.getComponent<game::Enemy>()->EnemyState, game::Enemy::State::Chase);
+
+    game::HitData d;
+    d.Damage = 1000;
+    d.DamageAnimation = "hit";
+    copy.getComponent<game::CharacterHealth>()->Damage(d);
+    EXPECT_TRUE(group.Enemies.empty());
     w().stepSeconds(4.1f);
     EXPECT_EQ(raised.size(), 1u);
 }
