@@ -11,6 +11,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/instantiate.h"
 #include "game/combat/car_ai_shooting.h"
+#include "game/combat/character_health.h"
 #include "game/combat/damage_able.h"
 #include "game/combat/enemy.h"
 #include "game/combat/enemy_ai_shooting.h"
@@ -244,4 +245,17 @@ TEST_F(AIGuns, TheCarShooterFiresBurstsAtItsTargetVehicleOnItsOwnTimer) {
     w().stepSeconds(4.0f);
     EXPECT_EQ(damage.hits.size(), 4u) << "misses hurt nothing";
     EXPECT_GE(gun.BurstCount, 1);
+}
+
+TEST_F(AIGuns, AGunmanWhoSeesThePlayerStandsAndShootsHim) {
+    GameObject& g = spawn("combat/gun_enemy", {0, 0, 7}, 180);
+    auto& ai = *g.getComponent<game::Enemy>();
+    auto& gun = *g.getComponent<game::EnemyAIShooting>();
+    gun.HitAccuracy = 1.0f;
+    game::CharacterHealth& health = healthOf(player());
+    w().stepSeconds(0.5f);
+    EXPECT_EQ(ai.EnemyState, game::Enemy::State::Attack) << "7 m is within his reach of 9";
+    w().stepSeconds(4.8f);
+    EXPECT_FLOAT_EQ(health.currentHealth, 80.0f) << "a burst of four shots of 5";
+    EXPECT_GT(ai.AIShoot->BurstCount, 0);
 }
