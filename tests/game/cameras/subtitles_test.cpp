@@ -129,7 +129,7 @@ TEST_F(Subtitles, EveryCutSceneSubtitleFitsItsBarOnAtMostTwoLines) {
         std::vector<std::string> subtitle;
     } cutscenes[] = {
         {"timelines/intro.json", {"Activities", "Activity0", "Intro", "Overlay", "Subtitle"}},
-        {"timelines/activity1_end.json", {"Activities", "Activity1", "Outro", "Overlay", "Subtitle"}}};
+        {"timelines/activity2_end.json", {"Activities", "Activity2", "Outro", "Overlay", "Subtitle"}}};
     int subtitles = 0;
     for (const Cutscene& c : cutscenes) {
         const char* name = c.timeline;
