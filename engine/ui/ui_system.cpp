@@ -65,7 +65,13 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine) {
     pointers_.reserve(8);
 }
 
+void UiSystem::keepCanvasesOnScreen() {
+    for (std::size_t i = 0; i < canvases_.size(); ++i)
+        canvases_[i]->keepOnScreen();
+}
+
 void UiSystem::beginFrame() {
+    keepCanvasesOnScreen();
     advanceScriptedDrags();
     layoutPass();
     processPointerEvents();
@@ -76,6 +82,7 @@ void UiSystem::fixedStep() {
 }
 
 void UiSystem::afterLateUpdate() {
+    keepCanvasesOnScreen();
     layoutPass();
 }
 

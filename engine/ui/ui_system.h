@@ -64,6 +64,8 @@ public:
 
     // Lays out every list whose rows changed.
     void layoutPass();
+    // Screen-space canvases moved by their parents go back on the screen.
+    void keepCanvasesOnScreen();
 
     // Registration by the components themselves.
     void addCanvas(Canvas* c);
