@@ -211,6 +211,32 @@ Outcome key(Context& ctx, const Value& step) {
     return heldFor(ctx, hold);
 }
 
+// A player's press of a physical input, through the controls table of the context in force.
+Outcome press(Context& ctx, const Value& step) {
+    const Value& k = step["press"];
+    std::optional<int> input = k.isString() ? physical::parse(k.asString()) : std::nullopt;
+    if (!input || (!physical::isKey(*input) && !physical::isHalfAxis(*input) && *input != physical::WheelUp &&
+                   *input != physical::WheelDown))
+        return Outcome::failure("press: unknown input " + k.dump() +
+                                " (a key such as \"Tab\", \"Mouse0\", \"WheelUp\", a gamepad input such as \"PadA\")");
+    std::string error;
+    float hold;
+    if (!holdOf(step, hold, error))
+        return Outcome::failure("press: " + error);
+    if (!ctx.engine().subsystem<InputSystem>().pressScriptedInput(*input, hold))
+        return Outcome::failure("press: " + k.asString() + " cannot be pressed without a controls table");
+    return heldFor(ctx, hold);
+}
+
+Outcome expectContext(Context& ctx, const Value& e) {
+    if (!e["context"].isString())
+        return Outcome::failure("expect context needs a context name such as \"Menu\"");
+    const std::string& now = ctx.engine().subsystem<InputSystem>().context();
+    if (now != e["context"].asString())
+        return Outcome::failure("the controls context is \"" + now + "\", expected \"" + e["context"].asString() + "\"");
+    return Outcome::success();
+}
+
 Outcome expectText(Context& ctx, const Value& e) {
     if (!e["text"].isString())
         return Outcome::failure("expect text needs a target such as \"@Canvas/Label\"");
@@ -242,6 +268,8 @@ void registerInputScriptSteps() {
     script::registerStep("axis", axis);
     script::registerStep("button", button);
     script::registerStep("key", key);
+    script::registerStep("press", press);
+    script::registerExpectation("context", expectContext);
     script::registerExpectation("text", expectText);
 }
 

@@ -153,6 +153,9 @@ void UiSystem::dispatch(const PointerInput& in) {
         break;
     }
     case PointerInput::Move: {
+        // The mouse taking over hides the keyboard's focus.
+        if (in.id == -1 && glm::length(e.delta) > 2.0f)
+            focusShown_ = false;
         e.pressPosition = p.pressPosition;
         updateHover(p, h, e);
         if (!p.down)
