@@ -40,6 +40,7 @@ std::string PlayerSettings::toJson() const {
     j["musicVolume"] = musicVolume;
     j["soundVolume"] = soundVolume;
     j["lookSensitivity"] = lookSensitivity;
+    j["mouseLook"] = captureMouse ? "captured" : "hold";
     j["fullscreen"] = fullscreen;
     j["windowWidth"] = windowWidth;
     j["windowHeight"] = windowHeight;
@@ -85,6 +86,14 @@ bool PlayerSettings::fromJson(const std::string& text, const std::string& source
             s.fullscreen = doc["fullscreen"].get<bool>();
         else
             bad("fullscreen", "needs true or false");
+    }
+    if (doc.contains("mouseLook")) {
+        const json& m = doc["mouseLook"];
+        const std::string v = m.is_string() ? m.get<std::string>() : std::string();
+        if (v == "hold" || v == "captured")
+            s.captureMouse = v == "captured";
+        else
+            bad("mouseLook", "needs \"hold\" or \"captured\"");
     }
     if (doc.contains("touchControls")) {
         const json& t = doc["touchControls"];
