@@ -35,12 +35,13 @@ bool UiBatcher::isTouchControl(const Graphic& g) const {
            obj.getComponentInParent<TouchButton>();
 }
 
-// A control that cannot be pressed is drawn greyed, with its label (a locked level, a
+// A button that cannot be pressed is drawn greyed, with its label (a locked level, a
 // refused button); a whole HUD locked by a fade group keeps its colours.
 Color UiBatcher::tintOf(const Graphic& g) const {
+    // Only buttons: a slider that only shows a value (a health bar) is not pressed either.
     for (const GameObject* o = &g.gameObject(); o; o = o->parent())
         if (const Selectable* s = o->getComponent<Selectable>())
-            return s->interactable ? Color::white() : disabledTint;
+            return !dynamic_cast<const Button*>(s) || s->interactable ? Color::white() : disabledTint;
     return Color::white();
 }
 
