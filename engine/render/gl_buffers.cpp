@@ -75,6 +75,19 @@ std::vector<MeshVertex> buildUnitMeshes(int (&first)[kMeshKindCount], int (&coun
     begin(MeshKind::Plane);
     addQuad(v, {{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}}, {0, 1, 0});
     end(MeshKind::Plane);
+
+    begin(MeshKind::Wedge);
+    const Vec3 a{-h, 0, -h}, b{h, 0, -h}, c{-h, 0, h}, up{0, h, 0};
+    auto triangle = [&](Vec3 p, Vec3 q, Vec3 r, Vec3 n) {
+        for (const Vec3& x : {p, q, r})
+            v.push_back({x.x, x.y, x.z, n.x, n.y, n.z});
+    };
+    triangle(a + up, c + up, b + up, {0, 1, 0});
+    triangle(a - up, b - up, c - up, {0, -1, 0});
+    addQuad(v, {a - up, a + up, b + up, b - up}, {0, 0, -1});
+    addQuad(v, {c - up, c + up, a + up, a - up}, {-1, 0, 0});
+    addQuad(v, {b - up, b + up, c + up, c - up}, glm::normalize(Vec3(1, 0, 1)));
+    end(MeshKind::Wedge);
     return v;
 }
 

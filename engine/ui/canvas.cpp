@@ -75,7 +75,7 @@ void Canvas::pin() {
 
 void Canvas::refresh() {
     RectTransform& rt = rectTransform();
-    if (!isRootCanvas() || worldSpace)
+    if (!isRootCanvas() || !overlay)
         return;
     const Engine& e = gameObject().engine();
     const Vec2 screen(static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight()));
@@ -87,7 +87,7 @@ void Canvas::refresh() {
 }
 
 void Canvas::keepOnScreen() {
-    if (worldSpace || !isRootCanvas())
+    if (!overlay || !isRootCanvas())
         return;
     const Engine& e = gameObject().engine();
     if (e.screenWidth() != pinnedWidth_ || e.screenHeight() != pinnedHeight_) {
@@ -104,6 +104,8 @@ void Canvas::awake() {
 }
 
 void Canvas::onEnable() {
+    // Under a world object that may have moved while the canvas was off.
+    keepOnScreen();
     gameObject().engine().subsystem<UiSystem>().addCanvas(this);
 }
 
@@ -121,7 +123,7 @@ KARVOSSA_REFLECT(Canvas) {
         .field("scaleMode", &Canvas::scaleMode)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortingOrder", &Canvas::sortingOrder)
-        .field("worldSpace", &Canvas::worldSpace)
+        .field("overlay", &Canvas::overlay)
         .op("Refresh", &Canvas::refresh);
 }
 

@@ -6,8 +6,8 @@
 //
 // A screen-space canvas (the default) stays on the screen wherever it sits in the hierarchy:
 // a hand-over panel under a supplier who stands turned round is not turned, moved or scaled
-// with the supplier. Its pose is pinned again whenever its parent moves. Only a canvas marked
-// worldSpace keeps the transform its parents give it (a panel laid out in world units).
+// with the supplier (an overlay, the default). Its pose is pinned again whenever its parent
+// moves. Only a canvas with overlay off is a panel in the world, placed in its holder's space.
 // Canvases draw, and take touches, in sortingOrder; a nested canvas with its own sortingOrder
 // draws as a canvas of its own (a pause panel above the rest of the HUD).
 #pragma once
@@ -29,7 +29,7 @@ public:
     CanvasScaleMode scaleMode = CanvasScaleMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 1.0f; // 0 matches the width, 1 the height
     int sortingOrder = 0;
-    bool worldSpace = false;
+    bool overlay = true;
 
     // Screen pixels per reference unit.
     float scaleFactor() const;

@@ -81,6 +81,11 @@ TEST(PathsTest, XdgDirectoriesWithOverrideAndRelativeValuesIgnored) {
     auto withEnv = env;
     withEnv["KARVOSSA_DATA_DIR"] = "/tmp/env";
     EXPECT_EQ(Paths::resolve("", withEnv).configDir, "/tmp/env");
+    // A cache directory of its own moves only the caches, over the data directory too.
+    withEnv["KARVOSSA_CACHE_DIR"] = "/tmp/shared-cache";
+    const Paths shared = Paths::resolve("/tmp/run", withEnv);
+    EXPECT_EQ(shared.cacheDir, "/tmp/shared-cache");
+    EXPECT_EQ(shared.dataDir, "/tmp/run");
 }
 
 TEST(ApplicationTest, OnlyHttpsAddressesAreOpened) {

@@ -108,11 +108,11 @@ TEST(Canvas, AScreenCanvasUnderATurnedWorldObjectStaysOnTheScreenAndFollowsNoMov
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(hit->object, &panel);
 
-    // A world-space canvas keeps its parents' transform.
+    // A panel in the world (no overlay) keeps its parents' transform.
     GameObject& sign = w.create("Sign", &supplier);
     sign.addComponent<RectTransform>();
     Canvas& c = sign.addComponent<Canvas>();
-    c.worldSpace = true;
+    c.overlay = false;
     sign.transform().setLocalPosition({0, 0, 0});
     w.step();
     const Vec3 p = sign.transform().position();
@@ -143,6 +143,24 @@ TEST(Canvas, ExpandFitsTheWholeReferenceRectOnScreensOfEveryShape) {
         EXPECT_GE(size.x + 1e-3f, 1280.0f) << k.w << "x" << k.h;
         EXPECT_GE(size.y + 1e-3f, 720.0f) << k.w << "x" << k.h;
     }
+}
+
+TEST(Canvas, AnOverlayUnderATurnedObjectOfTheWorldStillLiesOverTheScreen) {
+    TestWorld w;
+    GameObject& stall = w.create("Stall");
+    stall.transform().setPosition({30, 5, 12});
+    stall.transform().setEulerAngles({0, 180, 0});
+    stall.transform().setLocalScale({2, 2, 2});
+    GameObject& canvas = w.create("HandOver", &stall);
+    canvas.setActive(false);
+    canvas.addComponent<RectTransform>();
+    canvas.addComponent<Canvas>().overlay = true;
+    canvas.setActive(true);
+    GameObject& row = makeElement(w, canvas, "Row", {100, 50}, {200, 40});
+    expectNear(Vec2(row.transform().position()), {740, 410});
+    const Rect r = row.getComponent<RectTransform>()->screenRect();
+    expectNear(r.min, {640, 390});
+    expectNear(r.max, {840, 430});
 }
 
 TEST(RectTransform, AnchoredPositionFollowsTheTransformWhenSomethingElseMovesTheElement) {
@@ -193,6 +211,32 @@ TEST(UiSystem, HitTestingFindsTheTopmostElementThatBlocksTouches) {
         EXPECT_EQ(hit->object->name, c.expected);
         EXPECT_FALSE(w->subsystem<UiSystem>().raycast({10, 10}));
     }
+}
+
+TEST(Canvas, ACanvasUnderATurnedWorldObjectLiesOverTheScreenAsAnyOther) {
+    TestWorld w;
+    GameObject& stall = w.create("Stall");
+    stall.transform().setPositionAndRotation({0, 0, 20}, euler(0, 180, 0));
+    stall.transform().setLocalScale({2, 2, 2});
+    stall.setActive(false);
+    GameObject& canvasObj = w.create("HandOver", &stall);
+    canvasObj.addComponent<RectTransform>();
+    canvasObj.addComponent<Canvas>();
+    GameObject& exit = makeElement(w, canvasObj, "Exit", {0, -300}, {200, 60});
+    exit.addComponent<Image>();
+    stall.setActive(true);
+    const Rect r = exit.getComponent<RectTransform>()->screenRect();
+    expectNear(r.min, {540, 30});
+    expectNear(r.max, {740, 90});
+    auto hit = w->subsystem<UiSystem>().raycast({640, 60});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, &exit);
+
+    // Moved and turned while switched off, it is laid over the screen again when it comes back.
+    stall.setActive(false);
+    stall.transform().setPositionAndRotation({50, 3, -7}, euler(0, 90, 0));
+    stall.setActive(true);
+    expectNear(exit.getComponent<RectTransform>()->screenRect().min, {540, 30});
 }
 
 TEST(UiSystem, ACanvasWithAHigherSortingOrderIsOnTopWhateverItsAge) {
