@@ -267,6 +267,14 @@ bool InputSystem::pressScriptedInput(int input, float hold) {
             return false;
         return pressScriptedKey(input, hold);
     }
+    // A press of an input a script still holds is a new tap: the held one is let go first, as a
+    // finger lifts before it presses again.
+    for (auto it = scriptedReleases_.begin(); it != scriptedReleases_.end(); ++it)
+        if (it->button == kPhysicalRelease && it->key == input) {
+            scriptedReleases_.erase(it);
+            physicalUp(input);
+            break;
+        }
     physicalDown(input);
     const float h = std::isfinite(hold) ? std::max(0.0f, hold) : 0.0f;
     scriptedReleases_.push_back({kPhysicalRelease, input, engine_.time().realtime + h, engine_.time().frameCount + 1});

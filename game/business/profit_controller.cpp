@@ -193,7 +193,11 @@ void ProfitController::resetAllThing() {
         const int next = waiting_.front();
         waiting_.pop_front();
         play(next, true);
+        return;
     }
+    // The payout line has shown its figures: it leaves the banner slot until the next one.
+    if (engine::FadeGroup* panel = profitUi.Panel.get())
+        panel->gameObject().setActive(false);
 }
 
 void ProfitController::FreeCash() {

@@ -58,6 +58,7 @@ TEST_F(ProfitAndLevels, TheFirstDeliveryPaysAtOnceAndAdvancesTheBarAQuarter) {
     EXPECT_NEAR(Prefs::getFloat("SliderProgress"), 0.25f, 1e-4f);
     EXPECT_EQ(rig.levelLabel->text, "Level  0");
     EXPECT_EQ(rig.profit->profitUi.CashText->transform().position(), rig.profit->TempCashPos);
+    EXPECT_FALSE(rig.payoutPanel->gameObject().activeSelf()) << "the payout line leaves once it has shown";
 }
 
 TEST_F(ProfitAndLevels, TheBarMovesOnlyAfterThePayoutHasBeenShown) {
