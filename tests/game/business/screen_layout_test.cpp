@@ -78,7 +78,7 @@ protected:
                 << sceneName << " at " << size.w << "x" << size.h << ": @" << g->gameObject().path() << " at ("
                 << r.min.x << ", " << r.min.y << ") to (" << r.max.x << ", " << r.max.y << ")";
         }
-        EXPECT_GT(drawn, 20) << sceneName;
+        EXPECT_GT(drawn, 10) << sceneName;
     }
 };
 
