@@ -77,19 +77,14 @@ std::vector<TextRun> Text::runs() const {
 }
 
 KARVOSSA_REFLECT(Graphic) {
-    reflect::Enum<TextAlignment>("TextAlignment", {{"UpperLeft", 0},
-                                                   {"UpperCenter", 1},
-                                                   {"UpperRight", 2},
-                                                   {"MiddleLeft", 3},
-                                                   {"MiddleCenter", 4},
-                                                   {"MiddleRight", 5},
-                                                   {"LowerLeft", 6},
-                                                   {"LowerCenter", 7},
-                                                   {"LowerRight", 8}});
     reflect::Class<Graphic>("Graphic")
         .base<Behaviour>()
         .field("color", &Graphic::color)
         .field("raycastTarget", &Graphic::raycastTarget);
+    reflect::Enum<TextAlignment>("TextAlignment",
+                                 {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3},
+                                  {"MiddleCenter", 4}, {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7},
+                                  {"LowerRight", 8}});
     reflect::Class<Text>("Text")
         .base<Graphic>()
         .field("text", &Text::text)

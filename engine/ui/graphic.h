@@ -42,8 +42,7 @@ private:
     mutable Ref<RectTransform> rectOwner_;
 };
 
-// Where a text's lines sit in its rect. Subtitles that type out read best from the upper left,
-// so that the words already shown stay put while the rest arrives.
+// Where a text's lines sit in its rect (the renderer's text anchors, in the same order).
 enum class TextAlignment {
     UpperLeft,
     UpperCenter,

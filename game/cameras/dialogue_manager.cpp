@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/reflect/reflect.h"
 #include "engine/tween/tween_animation.h"
 #include "engine/ui/graphic.h"
@@ -57,6 +58,19 @@ void DialogueManager::start() {
 void DialogueManager::onDestroy() {
     if (s_instance.get() == this)
         s_instance = nullptr;
+    holdControls(false);
+}
+
+void DialogueManager::holdControls(bool on) {
+    InputSystem* in = gameObject().engine().findSubsystem<InputSystem>();
+    if (!in)
+        return;
+    if (on && inputContext_ == 0)
+        inputContext_ = in->pushContext(kControls);
+    else if (!on && inputContext_ != 0) {
+        in->popContext(inputContext_);
+        inputContext_ = 0;
+    }
 }
 
 void DialogueManager::Init() {
@@ -156,6 +170,7 @@ void DialogueManager::EndDialogue() {
 
 void DialogueManager::Dialoging(bool IsDialoging) {
     isDialoging = IsDialoging;
+    holdControls(IsDialoging);
     raise(Focus.get(), IsDialoging, filedOfView);
     if (UIManager* ui = UI.get())
         ui->Focus(IsDialoging);

@@ -3,7 +3,8 @@
 // speaker's name and types each line out, one character per rendered frame of game time, so
 // the typing holds while the game is paused. The box's next-line button advances; after the
 // last line the box closes, the camera blends back, control returns and the dialogue's end
-// event fires.
+// event fires. While the box is open the controls table's "Dialogue" context is in force: its
+// keys show the next line and pause.
 #pragma once
 
 #include "engine/camera/camera_blend.h"
@@ -67,8 +68,13 @@ public:
     // shown is always whole UTF-8.
     static std::vector<std::size_t> typingSteps(const std::string& text);
 
+    // The controls table's context in force while a dialogue is open.
+    static constexpr const char* kControls = "Dialogue";
+
 private:
     engine::Routine TypeSentence(std::string sentence);
+    void holdControls(bool on);
+    int inputContext_ = 0;
     static engine::Ref<DialogueManager> s_instance;
 };
 

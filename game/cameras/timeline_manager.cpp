@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/ik/look_at_ik.h"
+#include "engine/input/input.h"
 #include "engine/reflect/reflect.h"
 #include "engine/timeline/timeline_player.h"
 #include "engine/ui/controls.h"
@@ -41,6 +42,19 @@ void TimelineManager::start() {
 void TimelineManager::onDestroy() {
     if (s_instance.get() == this)
         s_instance = nullptr;
+    holdControls(false);
+}
+
+void TimelineManager::holdControls(bool on) {
+    InputSystem* in = gameObject().engine().findSubsystem<InputSystem>();
+    if (!in)
+        return;
+    if (on && inputContext_ == 0)
+        inputContext_ = in->pushContext(kControls);
+    else if (!on && inputContext_ != 0) {
+        in->popContext(inputContext_);
+        inputContext_ = 0;
+    }
 }
 
 void TimelineManager::Init() {
@@ -85,6 +99,7 @@ void TimelineManager::SkipButtonHandler(bool skiable) {
 
 void TimelineManager::isTimeLine(bool status) {
     playing_ = status;
+    holdControls(status);
     if (TimelinePlayer* d = current_.get())
         d->gameObject().setActive(status);
     LIK = Player ? Player->gameObject().getComponentInChildren<LookAtIK>(true) : nullptr;

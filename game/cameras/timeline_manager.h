@@ -2,7 +2,8 @@
 // (whose only listener is the skip of the newest cut-scene), and cut-scene mode: the HUD in
 // focus with player input off, the player's look-at IK off, the player's handler handing its
 // animation to the cut-scene and the camera brain on smart update. TimelineEvents switch the
-// mode on and off as a cut-scene's object is switched on and off.
+// mode on and off as a cut-scene's object is switched on and off. In cut-scene mode the
+// controls table's "CutScene" context is in force: its keys skip and pause.
 #pragma once
 
 #include "engine/core/component.h"
@@ -51,10 +52,15 @@ public:
 
     // The skip lands this far before a cut-scene's end, which then plays out normally.
     static constexpr double kSkipLead = 0.1;
+    // The controls table's context in force during cut-scenes.
+    static constexpr const char* kControls = "CutScene";
 
 private:
+    void holdControls(bool on);
+
     engine::Ref<engine::TimelinePlayer> current_;
     bool playing_ = false;
+    int inputContext_ = 0; // the "CutScene" controls, pushed while in cut-scene mode
     static engine::Ref<TimelineManager> s_instance;
 };
 

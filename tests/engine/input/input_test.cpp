@@ -1,5 +1,4 @@
 #include "engine/core/log.h"
-#include "engine/input/button_shortcut.h"
 #include "engine/input/input.h"
 #include "engine/input/touch_controls.h"
 #include "engine/ui/controls.h"
@@ -55,16 +54,17 @@ TEST(Input, ButtonStatesAreLatchedForTheWholeFrame) {
 TEST(Input, HeldKeysStayHeldWithoutBeingPressedAgainAndRepeatsAreIgnored) {
     TestWorld w;
     InputSystem& in = w->subsystem<InputSystem>();
+    // On foot the keyboard's E is the interact button.
     in.keyDown(keys::E);
     w.step();
-    EXPECT_TRUE(in.getKeyDown(keys::E));
+    EXPECT_TRUE(in.getButtonDown("Interact"));
     in.keyDown(keys::E); // auto-repeat
     w.step();
-    EXPECT_FALSE(in.getKeyDown(keys::E));
-    EXPECT_TRUE(in.getKey(keys::E));
+    EXPECT_FALSE(in.getButtonDown("Interact"));
+    EXPECT_TRUE(in.getButton("Interact"));
     in.keyUp(keys::E);
     w.step();
-    EXPECT_TRUE(in.getKeyUp(keys::E));
+    EXPECT_TRUE(in.getButtonUp("Interact"));
 }
 
 TEST(Input, ScriptedPressesBetweenFramesShowInTheNextFrameAndReleaseAfterItOrTheirHold) {
@@ -93,9 +93,13 @@ TEST(Input, RawAxesAddTheirSourcesAndClampWhileMouseAxesArePerFrameMotion) {
     InputSystem& in = w->subsystem<InputSystem>();
     in.keyDown(keys::W);
     in.gamepadAxis(1, 0.5f);
+    // Moving the pointer (to a HUD button) does not turn the look; a captured mouse does.
     in.mouseMove({100, 100});
     w.step();
     in.mouseMove({130, 90});
+    w.step();
+    EXPECT_FLOAT_EQ(in.getAxisRaw("Mouse X"), 0.0f);
+    in.mouseMotion({30, -10});
     w.step();
     EXPECT_FLOAT_EQ(in.getAxisRaw("Vertical"), 1.0f);
     EXPECT_FLOAT_EQ(in.getAxisRaw("Mouse X"), 3.0f);
@@ -129,7 +133,7 @@ TEST(Input, SettingsNameTheAxesAndButtonsAndBadEntriesAreLoggedWithTheirPlace) {
     EXPECT_TRUE(log.contains("input.buttons[1]: a button needs a \"name\""));
     EXPECT_TRUE(in.hasAxis("Steer"));
     EXPECT_FALSE(in.hasAxis("Broken"));
-    in.gamepadButton(0, true);
+    in.virtualKey(keys::JoystickButton0, true);
     w.step();
     EXPECT_TRUE(in.getButtonDown("Fire"));
     EXPECT_FALSE(in.getButton("Jump"));
@@ -172,43 +176,4 @@ TEST(TouchControls, AStickDrivesItsAxesAndAFireButtonHoldsItsKey) {
     w.step(2);
     EXPECT_FLOAT_EQ(in.getAxisRaw("Vertical"), 0.0f);
     EXPECT_FALSE(in.getKey(keys::E));
-}
-
-TEST(ButtonShortcut, AKeyOrNamedButtonPressesTheButtonOnlyWhereATouchWouldReachIt) {
-    TestWorld w;
-    GameObject& canvas = makeCanvas(w);
-    GameObject& next = makeElement(w, canvas, "Next", {400, -250}, {120, 44});
-    next.setActive(false);
-    next.addComponent<Image>();
-    Button& button = next.addComponent<Button>();
-    auto& shortcut = next.addComponent<ButtonShortcut>();
-    shortcut.keys = {"Return", "NoSuchKey"};
-    shortcut.buttons = {"Jump"};
-    LogCapture log;
-    next.setActive(true);
-    EXPECT_TRUE(log.contains("unknown key \"NoSuchKey\""));
-    int presses = 0;
-    button.onClick.addListener([&] { ++presses; });
-    InputSystem& in = w->subsystem<InputSystem>();
-
-    in.pressScriptedKey(keys::Return, 0.0f);
-    w.step();
-    EXPECT_EQ(presses, 1);
-    in.pressScriptedButton("Jump", 0.0f);
-    w.step();
-    EXPECT_EQ(presses, 2);
-    w.step(2);
-    EXPECT_EQ(presses, 2) << "a held or released key presses nothing";
-
-    // A panel drawn over the button (a pause panel) takes the key as it takes a touch.
-    GameObject& panel = makeElement(w, canvas, "Panel", {0, 0}, {1280, 720});
-    panel.addComponent<Image>();
-    in.pressScriptedKey(keys::Return, 0.0f);
-    w.step(2);
-    EXPECT_EQ(presses, 2);
-    panel.setActive(false);
-    button.interactable = false;
-    in.pressScriptedKey(keys::Return, 0.0f);
-    w.step(2);
-    EXPECT_EQ(presses, 2);
 }

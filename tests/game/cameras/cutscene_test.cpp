@@ -6,6 +6,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sound_recipe.h"
 #include "engine/ik/grounder_ik.h"
+#include "engine/input/input.h"
 #include "engine/timeline/timeline_asset.h"
 #include "engine/timeline/timeline_player.h"
 #include "game/cameras/timeline_controller.h"
@@ -135,7 +136,10 @@ TEST_F(CutsceneTest, CutSceneModeTakesTheGameOverInOrderAndGivesItBackMirrored) 
                         (source.isPlaying() ? "on" : "off"));
     });
 
+    InputSystem& in = world->subsystem<InputSystem>();
+    const std::string onFoot = in.context();
     c.controller->Play();
+    EXPECT_EQ(in.context(), TimelineManager::kControls) << "its keys skip and pause";
     EXPECT_TRUE(cams.activeSelf());
     EXPECT_TRUE(actor.inTimeline());
     EXPECT_EQ(model.transform().parent(), nullptr) << "the other character's model is detached";
@@ -152,6 +156,7 @@ TEST_F(CutsceneTest, CutSceneModeTakesTheGameOverInOrderAndGivesItBackMirrored) 
 
     world.stepSeconds(5.2f);
     EXPECT_FALSE(c.object->activeSelf());
+    EXPECT_EQ(in.context(), onFoot);
     EXPECT_FALSE(cams.activeSelf());
     EXPECT_FALSE(actor.inTimeline());
     EXPECT_EQ(model.transform().parent(), &actorObj.transform());

@@ -6,6 +6,7 @@
 #include "engine/camera/virtual_camera.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/ui/fade_group.h"
 #include "game/cameras/dialogue_trigger.h"
 #include "game/player/action_trigger.h"
@@ -83,6 +84,8 @@ TEST_F(DialogueTest, AStartedDialogueRaisesTheCloseUpLocksTheHudAndTypesItsFirst
     EXPECT_FALSE(closeUp->gameObject().activeSelf());
     dialogues->StartDialogue(dialogue({"Hi.", "Go."}));
     EXPECT_TRUE(dialogues->isDialoging);
+    EXPECT_EQ(world->subsystem<InputSystem>().context(), DialogueManager::kControls)
+        << "its keys show the next line and pause";
     EXPECT_TRUE(closeUp->gameObject().activeSelf());
     EXPECT_EQ(closeUp->priority, 20) << "above the focus shots' 11";
     EXPECT_FLOAT_EQ(closeUp->fieldOfView, 22.0f);
@@ -114,6 +117,8 @@ TEST_F(DialogueTest, PressingNextTwiceQuicklyShowsTheThirdLineTyped) {
 }
 
 TEST_F(DialogueTest, TheEndLowersTheCloseUpGivesControlBackAndFiresTheEndEventOnce) {
+    InputSystem& in = world->subsystem<InputSystem>();
+    const std::string onFoot = in.context();
     Dialogues d = dialogue({"Only line."});
     d.BlendModeEnd = {CameraBlendStyle::Linear, 1.5f, {}};
     int ended = 0;
@@ -126,6 +131,7 @@ TEST_F(DialogueTest, TheEndLowersTheCloseUpGivesControlBackAndFiresTheEndEventOn
     EXPECT_EQ(closeUp->priority, 0);
     EXPECT_FALSE(ui->isFocus);
     EXPECT_TRUE(input->CanControl);
+    EXPECT_EQ(in.context(), onFoot);
     EXPECT_EQ(brain->defaultBlend.style, CameraBlendStyle::Linear);
     EXPECT_EQ(ended, 1);
     world.step();
@@ -193,6 +199,8 @@ TEST_F(DialogueTest, ADialogueStartedOverAnOpenOneLowersTheOldCloseUp) {
     EXPECT_EQ(other.priority, 20);
     dialogues->DisplayNextSentence();
     EXPECT_FALSE(otherCam.activeSelf());
+    EXPECT_NE(world->subsystem<InputSystem>().context(), DialogueManager::kControls)
+        << "the dialogue's controls are let go once, however many dialogues it held";
     EXPECT_FALSE(ui->isFocus);
     EXPECT_EQ(firstEnded, 0) << "the replaced dialogue's end event does not fire";
 }
