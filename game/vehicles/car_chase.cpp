@@ -73,6 +73,9 @@ void CarChase::StartGame() {
         if (GameObject* hud = CarLevelUI.get())
             hud->transform().setParent(&controls->transform(), true);
     }
+    // The blood overlay is the HUD's unless the chase has one of its own.
+    if (!BloodImg && ui)
+        BloodImg = ui->BloodImage;
     for (GameObject* g : {CarCamera.get(), GunMachine.get(), BloodImg.get()})
         if (g)
             g->setActive(true);

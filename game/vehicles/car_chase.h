@@ -2,7 +2,7 @@
 // chase car (`Player`, with its CarHealth): the car and the cars already chasing are taken out
 // of their holders and switched on, the HUD shows only its car controls (Controls[2]) with the
 // heat gauge and the chase's own HUD, and the chase camera, the turret gun and the blood
-// overlay come on.
+// overlay (the HUD's, unless the chase names its own) come on.
 //
 // At most two enemy cars chase at once: CheckIfSpawnOrNot lets an offered car join only while
 // fewer than two are after the player. Each destroyed car (its OnDied calls OnDestroyCheck)

@@ -75,7 +75,9 @@ void CarGun::GetClosetTransform() {
     float best = std::numeric_limits<float>::infinity();
     for (Collider* c : found) {
         Transform& t = c->transform();
-        const Vec3 offset = t.position() - from;
+        // Aimed at the middle of the shape, not at its object's origin: a car's origin lies on
+        // the road between its wheels, and rays sent there would chip the tarmac.
+        const Vec3 offset = (c->boundsMin() + c->boundsMax()) * 0.5f - from;
         const float distance = glm::length(offset);
         const Vec3 dir = distance > 0.0f ? offset / distance : Vec3(0.0f);
         if (angle(dir, forward) < ViewAngle * 0.5f && distance < best) {

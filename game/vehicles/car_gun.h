@@ -1,10 +1,11 @@
 // CarGun: the aim of the chase car's turret. Each frame it looks for the nearest target within
-// `viewRadius` on the `DetectLayer` layers whose direction lies strictly inside half of
-// `ViewAngle` of its own forward axis, turns the barrel (`GunInner`) fully and the base (`Gun`)
-// about the vertical only towards it over 0.2 s, and moves the HUD crosshair onto it over 0.8 s.
-// The aim is asked anew every frame, so each frame eases on from where the last had got to, as
-// a tween of that length restarted every frame would: the turret follows a moving target
-// smoothly.
+// `viewRadius` on the `DetectLayer` layers (measured to the middle of its shape) whose direction
+// lies strictly inside half of `ViewAngle` of its own forward axis, turns the barrel
+// (`GunInner`) fully and the base (`Gun`) about the vertical only towards it over 0.2 s, and
+// moves the HUD crosshair onto it over 0.8 s. The aim is asked anew every frame, so each frame
+// eases on from where the last had got to, as a tween of that length restarted every frame
+// would: the turret follows a moving target smoothly.
+//
 // With nothing in range the crosshair hides and the turret turns back to straight ahead; with
 // shapes in range but none inside the cone, aim and crosshair stay as they were. Equal
 // distances keep the first shape the overlap query gives. The car the turret is mounted on is

@@ -28,8 +28,15 @@ void shake(float force) {
 } // namespace
 
 void CarHealth::start() {
-    if (UIManager* ui = UIManager::Instance())
+    UIManager* ui = UIManager::Instance();
+    if (ui)
         HealthSlider = ui->PlayerSlider;
+    // Without an overlay of its own the car flashes the HUD's blood overlay, clear between hits.
+    if (!BloodImage && ui && ui->BloodImage)
+        if (Image* hudBlood = ui->BloodImage->getComponent<Image>()) {
+            BloodImage = hudBlood;
+            hudBlood->color.a = 0.0f;
+        }
     TotalHealth = Health;
     if (Slider* s = HealthSlider.get()) {
         s->setMaxValue(Health);

@@ -39,7 +39,7 @@ public:
     engine::Ref<engine::GameObject> Obj;
     engine::Ref<engine::Slider> HealthSlider;
     engine::AssetRef<CarkillParticlesScriptable> CarDataParticles;
-    engine::Ref<engine::Image> BloodImage; // optional
+    engine::Ref<engine::Image> BloodImage; // optional; the HUD's blood overlay when not set
 
     void start() override;
     void Damage(HitData& Data) override;

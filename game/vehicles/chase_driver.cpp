@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/physics/physics_system.h"
 #include "engine/reflect/reflect.h"
 #include "engine/vehicle/ai_driver.h"
 
@@ -28,6 +29,17 @@ void appendLanes(const LaneGraph& lanes, const std::vector<int>& route, float fr
             out.push_back(lane->centre[p]);
         }
     }
+}
+
+// Whether nothing built stands between the two points (a ray at bonnet height on the
+// default layer, where the city's buildings and walls are).
+bool inSight(Vec3 from, Vec3 to) {
+    const Vec3 a = from + Vec3(0.0f, 1.0f, 0.0f);
+    const Vec3 d = to + Vec3(0.0f, 1.0f, 0.0f) - a;
+    const float length = glm::length(d);
+    if (length < 1e-3f)
+        return true;
+    return !Physics::raycast(a, d / length, length, 1u << 0, TriggerHandling::Ignore);
 }
 
 } // namespace
@@ -58,7 +70,7 @@ const std::vector<Vec3>& ChaseDriver::Replan() {
     const LaneGraph* lanes = nullptr;
     if (const CityLayout* city = CityBuilder::current(gameObject().engine()))
         lanes = &city->lanes;
-    if (lanes && glm::length(goal - me) > DirectDistance) {
+    if (lanes && glm::length(goal - me) > DirectDistance && !inSight(me, goal)) {
         auto start = lanes->nearest(me, 40.0f);
         auto end = lanes->nearest(goal, 40.0f);
         if (start && end) {

@@ -1,8 +1,9 @@
 // ChaseDriver: drives an enemy chase car after its target (the player's chase car) on the
-// vehicle kit's AI driver. Far from the target it takes the city's streets: the shortest way
-// along the lanes from where it is to the lane nearest the target, then straight at the target
-// (it keeps to no lights or give-way rules: it is chasing). Within `DirectDistance` it goes
-// straight at the target. The way is planned again every `ReplanSeconds`. It stops planning
+// vehicle kit's AI driver. Far from the target and out of its sight (a building in between) it
+// takes the city's streets: the shortest way along the lanes from where it is to the lane
+// nearest the target, then straight at the target (it keeps to no lights or give-way rules: it
+// is chasing). Within `DirectDistance`, or with the target in plain sight down the street, it
+// goes straight at the target. The way is planned again every `ReplanSeconds`. It stops planning
 // once its car is no longer AI-driven (the car was destroyed, or the driver removed).
 #pragma once
 
