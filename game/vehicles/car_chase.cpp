@@ -1,9 +1,11 @@
 #include "game/vehicles/car_chase.h"
 
 #include "engine/anim/animator.h"
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/reflect/reflect.h"
 #include "engine/ui/controls.h"
 #include "game/framework/activity_manager.h"
@@ -70,8 +72,10 @@ void CarChase::StartGame() {
         controls->setActive(true);
         if (ui && ui->CoolDownSlider)
             ui->CoolDownSlider->gameObject().setActive(true);
+        // The chase's HUD keeps its own anchors and offsets in the group: it is laid out anew
+        // for the HUD's canvas rather than held where it stood on the level's.
         if (GameObject* hud = CarLevelUI.get())
-            hud->transform().setParent(&controls->transform(), true);
+            hud->transform().setParent(&controls->transform(), false);
     }
     // The blood overlay is the HUD's unless the chase has one of its own.
     if (!BloodImg && ui)
@@ -79,7 +83,17 @@ void CarChase::StartGame() {
     for (GameObject* g : {CarCamera.get(), GunMachine.get(), BloodImg.get()})
         if (g)
             g->setActive(true);
+    // The player's controls are a car's now: drive, and the mounted gun on the fire input.
+    Input::system().setBaseContext("InCar");
+    inCarControls_ = true;
     OnStart.invoke();
+}
+
+void CarChase::onDestroy() {
+    // A chase left without its end (a restart, the menu) gives the player his controls on foot.
+    if (inCarControls_)
+        if (auto* input = gameObject().engine().findSubsystem<InputSystem>())
+            input->setBaseContext("OnFoot");
 }
 
 void CarChase::OnDestroyCheck(GameObject* Obj) {
@@ -140,6 +154,8 @@ void CarChase::CompleteLevel() {
         controls->setActive(false);
     if (GameObject* onFoot = playerOnFoot())
         onFoot->setActive(true);
+    Input::system().setBaseContext("OnFoot");
+    inCarControls_ = false;
 }
 
 KARVOSSA_REFLECT(CarChase) {

@@ -2,7 +2,8 @@
 // chase car (`Player`, with its CarHealth): the car and the cars already chasing are taken out
 // of their holders and switched on, the HUD shows only its car controls (Controls[2]) with the
 // heat gauge and the chase's own HUD, and the chase camera, the turret gun and the blood
-// overlay (the HUD's, unless the chase names its own) come on.
+// overlay (the HUD's, unless the chase names its own) come on; the controls are a car's (the
+// mounted gun on the fire input) until the chase completes or its scene goes.
 //
 // At most two enemy cars chase at once: CheckIfSpawnOrNot lets an offered car join only while
 // fewer than two are after the player. Each destroyed car (its OnDied calls OnDestroyCheck)
@@ -49,6 +50,8 @@ public:
     void CompleteLevel();
     void FailedLevel();
 
+    void onDestroy() override;
+
     bool isJudged() const { return judged_; }
     int chasingCount() const { return static_cast<int>(CurrentlyFollowCars.size()); }
 
@@ -57,6 +60,7 @@ private:
     void prune();
     bool judged_ = false;
     bool completionScheduled_ = false;
+    bool inCarControls_ = false;
 };
 
 } // namespace game

@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/ui/controls.h"
 #include "game/vehicles/car_chase.h"
 #include "game/vehicles/follow_car_blast.h"
@@ -131,8 +132,10 @@ TEST_F(Chase, StartingSwapsThePlayerForTheCarAndCompletingSwapsBack) {
     for (GameObject* g : {&gunObj, &cam, &blood})
         EXPECT_TRUE(g->activeSelf()) << g->name;
     EXPECT_EQ(started, 1);
+    EXPECT_EQ(Input::system().context(), "InCar") << "the mounted gun on the fire input";
 
     c.CompleteLevel();
+    EXPECT_EQ(Input::system().context(), "OnFoot");
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(ui->Controls[2]->activeSelf());
     EXPECT_TRUE(player->gameObject().activeSelf());
