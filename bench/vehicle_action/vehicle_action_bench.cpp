@@ -37,7 +37,8 @@ struct Chase {
 
     Chase() {
         EngineConfig config;
-        config.paths = Paths::resolve((std::filesystem::temp_directory_path() / "karvossa-bench").string(), {});
+        config.paths =
+            Paths::resolve((std::filesystem::temp_directory_path() / "karvossa-bench").string(), {});
         config.loadPrefs = false;
         engine = std::make_unique<Engine>(config);
         registerEngineAssetLoaders();
@@ -53,8 +54,8 @@ struct Chase {
         gun = turret->getComponent<game::CarGun>();
         machineGun = turret->getComponent<game::MachineGun>();
         for (int i = 0; i < 3; ++i) {
-            GameObject* e = instantiate(TemplateRef{"vehicles/chase_enemy", {}}, Vec3(-6.0f + 6.0f * i, 0, 60.0f + 15.0f * i),
-                                        euler(0, 180, 0));
+            GameObject* e = instantiate(TemplateRef{"vehicles/chase_enemy", {}},
+                                        Vec3(-6.0f + 6.0f * i, 0, 60.0f + 15.0f * i), euler(0, 180, 0));
             if (!e)
                 return;
             e->getComponent<game::ChaseDriver>()->Target = &car->transform();

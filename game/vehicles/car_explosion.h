@@ -18,11 +18,11 @@ namespace game {
 class CarExplosion : public engine::Behaviour {
 public:
     float Radius = 9.0f;
-    float Impulse = 9000.0f;       // newton-seconds at the centre
-    float MaxSpeedChange = 7.0f;   // m/s
-    float Lift = 0.35f;            // share of the push turned upwards
-    int Layers = ~0;               // which layers' bodies are pushed
-    float Lifetime = 8.0f;         // seconds until the effect removes itself (0: never)
+    float Impulse = 9000.0f;     // newton-seconds at the centre
+    float MaxSpeedChange = 7.0f; // m/s
+    float Lift = 0.35f;          // share of the push turned upwards
+    int Layers = ~0;             // which layers' bodies are pushed
+    float Lifetime = 8.0f;       // seconds until the effect removes itself (0: never)
 
     // The push one body at `distance` from the centre would get, in m/s, for its mass.
     float speedChangeAt(float distance, float mass) const;

@@ -42,7 +42,8 @@ void CarHealth::start() {
         s->setMaxValue(Health);
         s->setValue(s->maxValue());
     } else {
-        Log::warning("CarHealth on " + gameObject().path() + ": no HUD player slider to show the car's health on");
+        Log::warning("CarHealth on " + gameObject().path() +
+                     ": no HUD player slider to show the car's health on");
     }
 }
 

@@ -15,7 +15,8 @@ using namespace engine;
 namespace {
 
 // Lane centre points from `from` on, along the lanes of the route.
-void appendLanes(const LaneGraph& lanes, const std::vector<int>& route, float fromDistance, std::vector<Vec3>& out) {
+void appendLanes(const LaneGraph& lanes, const std::vector<int>& route, float fromDistance,
+                 std::vector<Vec3>& out) {
     for (std::size_t i = 0; i < route.size(); ++i) {
         const Lane* lane = lanes.lane(route[i]);
         if (!lane)

@@ -23,8 +23,8 @@ namespace game {
 class ChaseDriver : public engine::Behaviour {
 public:
     engine::Ref<engine::Transform> Target;
-    float SpeedLimit = 24.0f;      // m/s
-    float DirectDistance = 35.0f;  // metres
+    float SpeedLimit = 24.0f;     // m/s
+    float DirectDistance = 35.0f; // metres
     float ReplanSeconds = 0.5f;
 
     void start() override;

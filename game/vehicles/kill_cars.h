@@ -36,8 +36,8 @@ public:
     float UpForce = 3.0f;
     engine::AssetRef<CarkillParticlesScriptable> CarDataParticles;
     engine::Ref<engine::Transform> SmokePoint;
-    engine::Ref<engine::AIDriver> Controller;   // the kit's AI driving
-    engine::Ref<engine::CarController> Agent;   // the car itself
+    engine::Ref<engine::AIDriver> Controller;         // the kit's AI driving
+    engine::Ref<engine::CarController> Agent;         // the car itself
     engine::Ref<engine::Component> DestroyScriptOnAI; // the kit's clean-up, when it has one
     engine::Ref<engine::Rigidbody> rigid;
     engine::Vec3 Offset{0.0f}; // the smoke's offset; motorbikes only

@@ -79,7 +79,8 @@ void MachineGun::Firing() {
         if (auto* car = struck.getComponent<IDamageAbleCar>()) {
             car->KillAI(hitData ? hitData->Damage : 0.0f);
             if (ImpactParticle)
-                if (GameObject* fx = instantiate(ImpactParticle, hit->point - vec3::up, lookRotation(hit->normal)))
+                if (GameObject* fx =
+                        instantiate(ImpactParticle, hit->point - vec3::up, lookRotation(hit->normal)))
                     eng.destroy(fx, 0.2f);
         } else if (RockParticle) {
             if (GameObject* fx = instantiate(RockParticle, hit->point, lookRotation(hit->normal)))

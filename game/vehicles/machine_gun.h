@@ -40,10 +40,10 @@ public:
 
     // The hand-held guns' fields it uses.
     engine::Ref<engine::Transform> ShootBulletPoint; // rays start here, along its forward
-    engine::TemplateRef MuzzleFlash;                  // optional
-    engine::TemplateRef ImpactParticle;               // on what takes vehicle damage
-    engine::TemplateRef RockParticle;                 // on anything else
-    std::shared_ptr<HitData> hitData;                 // only its Damage is read
+    engine::TemplateRef MuzzleFlash;                 // optional
+    engine::TemplateRef ImpactParticle;              // on what takes vehicle damage
+    engine::TemplateRef RockParticle;                // on anything else
+    std::shared_ptr<HitData> hitData;                // only its Damage is read
     float ShootDistance = 50.0f;
     float CameraShakeValue = 0.0f;
     engine::Ref<engine::AudioSource> Audio;

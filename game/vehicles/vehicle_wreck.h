@@ -14,7 +14,8 @@ namespace game::wreck {
 
 // A copy of an effect template at a point, turned to look along world up and attached to
 // `parent` (keeping its world pose); null when the template is not set.
-engine::GameObject* spawnEffect(const engine::TemplateRef& effect, engine::Vec3 at, engine::Transform* parent);
+engine::GameObject* spawnEffect(const engine::TemplateRef& effect, engine::Vec3 at,
+                                engine::Transform* parent);
 
 // Removes the vehicle kit's AI driver and car controller from the car's object: the wreck is
 // no longer driven and rolls to rest on its brakes.

@@ -193,5 +193,6 @@ TEST_F(CarDamage, TheBlastPushesBodiesAroundLessWithDistanceAndNotTheWreck) {
     EXPECT_GT(glm::length(near.velocity()), glm::length(far.velocity()));
     EXPECT_LT(glm::length(beyond.velocity()), 0.05f);
     EXPECT_FLOAT_EQ(explosion->speedChangeAt(explosion->Radius, 1.0f), 0.0f);
-    EXPECT_FLOAT_EQ(explosion->speedChangeAt(0.0f, 1.0f), explosion->MaxSpeedChange) << "capped for light bodies";
+    EXPECT_FLOAT_EQ(explosion->speedChangeAt(0.0f, 1.0f), explosion->MaxSpeedChange)
+        << "capped for light bodies";
 }

@@ -18,8 +18,7 @@ namespace {
 
 class TrafficKills : public VehicleAction {
 protected:
-    template <class Kill>
-    Kill& shootable(GameObject& g) {
+    template <class Kill> Kill& shootable(GameObject& g) {
         g.setActive(false);
         auto& k = g.addComponent<Kill>();
         k.CarDataParticles = particles;

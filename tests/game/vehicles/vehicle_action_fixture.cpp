@@ -39,7 +39,8 @@ void VehicleAction::SetUp() {
     manager.currentActivity = activity;
 
     LogCapture log;
-    particles = Assets::of(world.engine()).get<game::CarkillParticlesScriptable>("vehicle_fx/carkill_particles");
+    particles =
+        Assets::of(world.engine()).get<game::CarkillParticlesScriptable>("vehicle_fx/carkill_particles");
     std::string errors;
     for (const auto& line : log.lines())
         errors += line.message + "\n";
