@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/reflect/reflect.h"
@@ -212,6 +213,11 @@ void VehicleEntry::enterVehicle(GetInTrigger& door) {
             f->setActive(true);
     }
 
+    if (!DrivingContext.empty()) {
+        InputSystem& input = Input::system();
+        rt_.contextBefore = input.baseContext();
+        input.setBaseContext(DrivingContext);
+    }
     if (UIManager* ui = UIManager::Instance()) {
         if (GameObject* p = ui->PlayerControls.get())
             p->setActive(false);
@@ -272,6 +278,10 @@ void VehicleEntry::returnToFoot(bool turnCamera) {
         m->setActive(true);
     if (Behaviour* b = rt_.bridge.get())
         b->setEnabled(rt_.bridgeWasEnabled);
+    if (!rt_.contextBefore.empty()) {
+        Input::system().setBaseContext(rt_.contextBefore);
+        rt_.contextBefore.clear();
+    }
     if (UIManager* ui = UIManager::Instance()) {
         if (GameObject* c = ui->CarControls.get())
             c->setActive(false);
@@ -370,6 +380,7 @@ KARVOSSA_REFLECT(VehicleEntry) {
         .field("HidePlayerMesh", &VehicleEntry::HidePlayerMesh)
         .field("SeatedFigure", &VehicleEntry::SeatedFigure)
         .field("CarCamera", &VehicleEntry::CarCamera)
+        .field("DrivingContext", &VehicleEntry::DrivingContext)
         .field("SearchRadius", &VehicleEntry::SearchRadius)
         .field("VolumeLayers", &VehicleEntry::VolumeLayers)
         .property("isDriving", &VehicleEntry::isDriving)

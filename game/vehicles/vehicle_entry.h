@@ -14,7 +14,8 @@
 // input bridge stops (the keys now drive the car); the vehicle's CarCamera switches on, so the
 // camera brain takes it; the vehicle's VehicleDriverInput switches on. Getting out undoes each
 // step, puts the player on free ground beside the vehicle and turns the camera rig the way the
-// vehicle faced. A refusal (the car moves, no free ground, an occupied car) changes nothing and
+// vehicle faced. While the player drives, the controls table's driving context is in force.
+// A refusal (the car moves, no free ground, an occupied car) changes nothing and
 // shows its reason on the button for a moment.
 //
 // The player is never left stuck: a vehicle that goes away (destroyed, switched off) with the
@@ -64,6 +65,9 @@ public:
     std::string SeatedFigure = "Rider";
     // The child of a vehicle that holds its chase camera.
     std::string CarCamera = "CarCamera";
+    // The controls table's context in force while the player drives (its keys steer, brake and
+    // get out); the one before comes back on getting out.
+    std::string DrivingContext = "InCar";
     // How far around the player's middle to look for volumes (it only finds them; each volume
     // says whether the player stands in it).
     float SearchRadius = 1.5f;
@@ -111,6 +115,7 @@ private:
         engine::Ref<engine::GameObject> figure;    // the vehicle's seated figure, shown while driving
         engine::Ref<engine::GameObject> mesh;      // the player's figure, hidden while driving
         engine::Ref<engine::Behaviour> bridge;     // the player's input bridge, stopped while driving
+        std::string contextBefore; // the input's base context before getting in
         bool meshWasActive = false;
         bool bridgeWasEnabled = false;
         bool driving = false;

@@ -9,8 +9,10 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/vehicle/car_controller.h"
+#include "game/framework/fading.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/ui_manager.h"
 
@@ -26,8 +28,16 @@ void DriveFixture::SetUp() {
     LogCapture log;
     auto op = SceneManager::of(engine()).loadScene("DriveFixture");
     ASSERT_FALSE(op->failed()) << op->error();
-    // The controller scene comes in, activity 0 places the player and the HUD fades in.
+    // The controller scene comes in, activity 0 places the player and the HUD fades in; until
+    // the fade is over its panel takes the touches (and the keys' button shortcuts).
     w().stepSeconds(1.5f);
+    for (int i = 0; i < 600; ++i) {
+        game::Fading* fading = game::Fading::Instance();
+        const FadeGroup* fader = fading ? fading->Fader.get() : nullptr;
+        if (!fader || !fader->gameObject().activeInHierarchy() || !fader->blocksRaycasts)
+            break;
+        w().step();
+    }
     ASSERT_NE(engine().findScene("Controller"), nullptr);
     for (const auto& line : log.lines())
         EXPECT_NE(line.level, LogLevel::Error) << line.message;

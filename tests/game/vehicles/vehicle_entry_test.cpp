@@ -6,6 +6,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
+#include "engine/input/key_code.h"
+#include "engine/ui/graphic.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/vehicle/car_controller.h"
@@ -84,15 +86,24 @@ TEST_F(DriveFixture, GettingInSwapsTheControlsTheFigureAndTheCameraAndGettingOut
     EXPECT_TRUE(isActive(carCamera));
     EXPECT_TRUE(driveButtonShown()) << "the same button gets out";
     EXPECT_EQ(driveLabel(), "Get out");
+    EXPECT_EQ(Input::system().context(), "InCar") << "the keys steer, brake and get out";
     w().step();
     EXPECT_EQ(liveCamera(), "CarCamera");
 
     throttle(1.0f);
     w().stepSeconds(2.0f);
     EXPECT_GT(car(hatchback()).speed(), 5.0f);
+    // The dashboard reads the car's speed and gear.
+    const Text* speed = at("HUD/Controls/CarControls/CarTouchControls/Dashboard/Speed").getComponent<Text>();
+    const Text* gear = at("HUD/Controls/CarControls/CarTouchControls/Dashboard/Gear").getComponent<Text>();
+    ASSERT_TRUE(speed && gear);
+    EXPECT_NEAR(std::stof(speed->text), car(hatchback()).speedKmh(), 2.0f);
+    EXPECT_EQ(gear->text, std::to_string(car(hatchback()).gear()));
     const Transform& seat = hatchback().findChild("DriverSeat")->transform();
     EXPECT_LT(glm::length(player().transform().position() - seat.position()), 0.05f) << "carried on the seat";
     brakeToAStop();
+    EXPECT_EQ(speed->text, "0");
+    EXPECT_EQ(gear->text, car(hatchback()).gear() < 0 ? "R" : "N") << "at a standstill";
 
     pressDrive();
     ASSERT_FALSE(entry().isDriving());
@@ -104,6 +115,7 @@ TEST_F(DriveFixture, GettingInSwapsTheControlsTheFigureAndTheCameraAndGettingOut
     EXPECT_FALSE(carInput->enabled());
     EXPECT_FALSE(isActive(carCamera));
     EXPECT_EQ(driveLabel(), "Drive");
+    EXPECT_EQ(Input::system().context(), "OnFoot");
     w().step();
     EXPECT_EQ(liveCamera(), "GameplayCamera");
     // Beside the driver's door (the car's left), on the ground, facing the way the car does.
@@ -193,6 +205,7 @@ TEST_F(DriveFixture, APlayerInAVehicleThatGoesAwayIsOnFootAgainAtOnce) {
         EXPECT_FALSE(player().getComponent<Rigidbody>()->isKinematic());
         EXPECT_EQ(liveCamera(), "GameplayCamera");
         EXPECT_EQ(driveLabel(), "Drive");
+        EXPECT_EQ(Input::system().context(), "OnFoot");
         // And the player walks again.
         const Vec3 before = player().transform().position();
         Input::system().setScriptedAxis("Horizontal", 1.0f);
@@ -248,4 +261,23 @@ TEST_F(DriveFixture, AMotorbikeStaysUpUnderThePlayerAndShowsItsSeatedRider) {
     ASSERT_FALSE(entry().isDriving());
     EXPECT_FALSE(rider->activeSelf());
     EXPECT_TRUE(isActive(gm().PlayerMesh.get()));
+}
+
+TEST_F(DriveFixture, TheInteractKeyGetsInAndOutAsTheButtonDoes) {
+    InputSystem& in = Input::system();
+    auto tapE = [&] {
+        in.keyDown(keys::E);
+        w().step();
+        in.keyUp(keys::E);
+        w().step(2);
+    };
+    standAtTheHatchback();
+    tapE();
+    ASSERT_TRUE(entry().isDriving());
+    EXPECT_EQ(in.context(), "InCar");
+    w().stepSeconds(0.5f);
+    EXPECT_TRUE(entry().isDriving()) << "the press that got in does not get out again";
+    tapE();
+    EXPECT_FALSE(entry().isDriving());
+    EXPECT_EQ(in.context(), "OnFoot");
 }
