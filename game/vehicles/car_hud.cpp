@@ -20,10 +20,12 @@ std::string CarHud::SpeedText(const CarController* car) {
 std::string CarHud::GearText(const CarController* car) {
     if (!car)
         return "N";
-    if (car->gear() < 0)
-        return "R";
+    // A car braked to a stop has its gearbox in reverse already; it reads as reverse only once
+    // it pulls backwards.
     if (std::abs(car->speed()) < 0.3f && car->throttle() <= 0.0f)
         return "N";
+    if (car->gear() < 0)
+        return "R";
     return std::to_string(car->gear());
 }
 

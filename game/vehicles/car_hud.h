@@ -1,5 +1,5 @@
 // The car HUD's dashboard, under the HUD's CarControls: the speed of the vehicle the player
-// drives in km/h and its gear ("R" backwards, "N" at a standstill with no throttle, else the
+// drives in km/h and its gear ("N" at a standstill with no throttle, "R" in reverse, else the
 // gear's number). It reads the vehicle VehicleEntry says the player drives and writes its texts
 // only when they change; with no vehicle it shows "0" and "N".
 #pragma once

@@ -111,7 +111,7 @@ void DriveFixture::throttle(float value) {
 void DriveFixture::brakeToAStop() {
     CarController* c = entry().vehicle();
     ASSERT_NE(c, nullptr);
-    throttle(-1.0f);
+    throttle(c->speed() > 0.0f ? -1.0f : 1.0f); // the brake is the key against the motion
     for (int i = 0; i < 600 && std::abs(c->speed()) > 0.3f; ++i)
         w().step();
     throttle(0.0f);

@@ -56,8 +56,8 @@ protected:
     // The virtual camera the brain follows, by its object's name.
     std::string liveCamera();
     void throttle(float value);
-    // Holds the brake until the vehicle the player drives stands (before it would reverse),
-    // then lets go.
+    // Holds the brake (the key against the motion) until the vehicle the player drives stands,
+    // before it would drive off the other way, then lets go.
     void brakeToAStop();
 
     std::unique_ptr<engine::testing::TestWorld> world;

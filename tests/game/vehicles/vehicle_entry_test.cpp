@@ -103,7 +103,12 @@ TEST_F(DriveFixture, GettingInSwapsTheControlsTheFigureAndTheCameraAndGettingOut
     EXPECT_LT(glm::length(player().transform().position() - seat.position()), 0.05f) << "carried on the seat";
     brakeToAStop();
     EXPECT_EQ(speed->text, "0");
-    EXPECT_EQ(gear->text, car(hatchback()).gear() < 0 ? "R" : "N") << "at a standstill";
+    EXPECT_EQ(gear->text, "N") << "at a standstill, though the gearbox is in reverse already";
+    throttle(-1.0f);
+    w().stepSeconds(1.0f);
+    EXPECT_LT(car(hatchback()).speed(), -0.5f);
+    EXPECT_EQ(gear->text, "R");
+    brakeToAStop();
 
     pressDrive();
     ASSERT_FALSE(entry().isDriving());
