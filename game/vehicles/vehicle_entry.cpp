@@ -39,6 +39,10 @@ bool takesADriver(const GetInTrigger& door) {
     return !(bike && bike->hasRider());
 }
 
+// The kit's answers keep their numbers here.
+static_assert(static_cast<int>(VehicleEntryResult::Done) == static_cast<int>(DriveOutcome::Done) &&
+              static_cast<int>(VehicleEntryResult::NoFreeSpot) == static_cast<int>(DriveOutcome::NoFreeSpot));
+
 DriveOutcome fromKit(VehicleEntryResult r) {
     return static_cast<DriveOutcome>(static_cast<int>(r));
 }
