@@ -18,6 +18,7 @@ void registerInputScriptSteps() {}
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace engine {
@@ -77,13 +78,28 @@ bool targetOf(Context& ctx, const Value& v, const char* what, GameObject*& out, 
     return true;
 }
 
-bool centreOf(GameObject& g, Vec2& out, std::string& error) {
+std::string rectText(const Rect& r) {
+    return point(r.min) + " to " + point(r.max);
+}
+
+// Where a player presses an element: the middle of the part of its rect that is on the screen.
+// An element wholly off the screen cannot be pressed.
+bool pressPoint(Engine& engine, GameObject& g, Vec2& out, std::string& error) {
     const RectTransform* rt = g.getComponent<RectTransform>();
     if (!rt) {
         error = describe(&g) + " is not an interface element (no RectTransform)";
         return false;
     }
-    out = rt->screenCenter();
+    const Rect r = rt->screenRect();
+    const Vec2 screen(static_cast<float>(engine.screenWidth()), static_cast<float>(engine.screenHeight()));
+    const Rect on{glm::max(r.min, Vec2(0.0f)), glm::min(r.max, screen)};
+    if (on.max.x < on.min.x || on.max.y < on.min.y) {
+        error = describe(&g) + " is off the screen: its rect " + rectText(r) + " lies outside the " +
+                std::to_string(engine.screenWidth()) + " x " + std::to_string(engine.screenHeight()) +
+                " screen";
+        return false;
+    }
+    out = on.center();
     return true;
 }
 
@@ -102,8 +118,8 @@ Outcome click(Context& ctx, const Value& step) {
     if (!interactable)
         return Outcome::failure("click " + describe(g) + ": the element is not interactable");
     Vec2 c;
-    if (!centreOf(*g, c, error))
-        return Outcome::failure("click: " + error);
+    if (!pressPoint(ctx.engine(), *g, c, error))
+        return Outcome::failure("click " + error);
     UiSystem& ui = ctx.engine().subsystem<UiSystem>();
     const auto hit = ui.raycast(c);
     GameObject* hitTarget = hit ? UiSystem::clickTargetOf(hit->object) : nullptr;
@@ -134,9 +150,18 @@ Outcome drag(Context& ctx, const Value& step) {
         seconds = step["seconds"].asFloat();
     }
     Vec2 a, b;
-    if (!centreOf(*from, a, error) || !centreOf(*to, b, error))
-        return Outcome::failure("drag: " + error);
+    if (!pressPoint(ctx.engine(), *from, a, error) || !pressPoint(ctx.engine(), *to, b, error))
+        return Outcome::failure("drag " + error);
     UiSystem& ui = ctx.engine().subsystem<UiSystem>();
+    // The press goes where a finger would go: the element on top there must be the one that
+    // drags this one.
+    GameObject* handler = UiSystem::dragTargetOf(from);
+    if (!handler)
+        return Outcome::failure("drag " + describe(from) + ": nothing there can be dragged");
+    const auto hit = ui.raycast(a);
+    if ((hit ? UiSystem::dragTargetOf(hit->object) : nullptr) != handler)
+        return Outcome::failure("drag " + describe(from) + ": " + describe(hit ? hit->object : nullptr) +
+                                " takes the touch at " + point(a));
     const int id = ui.startScriptedDrag(a, b, seconds);
     Outcome o;
     o.done = [&ui, id] { return ui.scriptedDragDone(id); };
@@ -211,6 +236,39 @@ Outcome key(Context& ctx, const Value& step) {
     return heldFor(ctx, hold);
 }
 
+// {"hold": "Jump", "seconds": 1.5}: a button of that name, else a key, held down for the time.
+Outcome hold(Context& ctx, const Value& step) {
+    const Value& what = step["hold"];
+    const float seconds = step["seconds"].asFloat();
+    InputSystem& in = ctx.engine().subsystem<InputSystem>();
+    if (what.isString() && in.hasButton(what.asString())) {
+        in.pressScriptedButton(what.asString(), seconds);
+        return heldFor(ctx, seconds);
+    }
+    std::optional<int> code;
+    if (what.isString())
+        code = parseKey(what.asString());
+    else if (what.isInt())
+        code = parseKey(std::to_string(what.asInt()));
+    if (!code)
+        return Outcome::failure("hold: no button or key named " + what.dump());
+    in.pressScriptedKey(*code, seconds);
+    return heldFor(ctx, seconds);
+}
+
+std::string checkHold(const Value& step) {
+    for (const Value::Member& m : step.asRecord())
+        if (m.key != "hold" && m.key != "seconds" && m.key != "at")
+            return "unknown key \"" + m.key + "\"";
+    const Value& what = step["hold"];
+    if (!(what.isString() && !what.asString().empty()) && !what.isInt())
+        return "\"hold\" names a button (\"Jump\") or a key (\"E\", \"Space\", a key code)";
+    const Value& s = step["seconds"];
+    if (!s.isNumber() || !std::isfinite(s.asNumber()) || s.asNumber() < 0)
+        return "\"hold\" needs \"seconds\", 0 or more";
+    return {};
+}
+
 Outcome expectText(Context& ctx, const Value& e) {
     if (!e["text"].isString())
         return Outcome::failure("expect text needs a target such as \"@Canvas/Label\"");
@@ -242,7 +300,13 @@ void registerInputScriptSteps() {
     script::registerStep("axis", axis);
     script::registerStep("button", button);
     script::registerStep("key", key);
+    script::registerStep("hold", hold, checkHold);
     script::registerExpectation("text", expectText);
+    // A button or key press held for a time, as version 1 scripts write it, stays that step.
+    script::declareStepKeys("button", {"hold"});
+    script::declareStepKeys("key", {"hold"});
+    script::declareStepKeys("drag", {"to", "seconds"});
+    script::declareStepKeys("axis", {"value"});
 }
 
 namespace {

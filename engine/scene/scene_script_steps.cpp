@@ -1,5 +1,6 @@
-// The script runner's registry of step and expectation kinds, and its own kinds: what each
-// does, and (in one table) what the script reader checks of it before anything runs.
+// The script runner's registry of step and expectation kinds, and its own steps: what each
+// does, and (in one table) what the script reader checks of it before anything runs. The
+// expectations are in script_expectations.cpp.
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
 #include "engine/core/json_internal.h"
@@ -9,9 +10,10 @@
 #include "engine/scene/assets.h"
 #include "engine/scene/scene_dump.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/scene/script_ext.h"
+#include "engine/scene/script_kinds.h"
 #include "engine/scene/value_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -21,9 +23,13 @@ namespace engine::script {
 
 namespace {
 
+// A wait without "timeout" gives up after this many seconds of run time.
+constexpr double kDefaultWaitSeconds = 10.0;
+
 struct Entry {
     StepFn run;
     CheckFn check;
+    std::vector<std::string> keys; // the keys it takes besides its own
 };
 struct Tables {
     std::map<std::string, Entry> steps;
@@ -41,12 +47,6 @@ std::string onlyKeys(const Value& obj, const std::vector<const char*>& keys) {
     return {};
 }
 
-std::string needString(const Value& obj, const char* key) {
-    if (!obj[key].isString() || obj[key].asString().empty())
-        return std::string("\"") + key + "\" needs a non-empty string";
-    return {};
-}
-
 std::string checkTarget(const Value& s, const char* key) {
     std::string why = needString(s, key);
     if (!why.empty())
@@ -57,41 +57,12 @@ std::string checkTarget(const Value& s, const char* key) {
     return {};
 }
 
-// File names of scripts stay inside their folder: relative, without "..".
-bool safeRelativeFile(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos)
-        return false;
-    for (const auto& part : std::filesystem::path(name))
-        if (part == "..")
-            return false;
-    return true;
-}
-
 Object* objectOf(const Resolved& r) {
     return r.component ? static_cast<Object*>(r.component) : static_cast<Object*>(r.object);
 }
 
 std::string fieldTarget(const std::string& target, const std::string& path) {
     return !path.empty() && path[0] == '[' ? target + path : target + "." + path;
-}
-
-std::string prefText(const PrefStore::Value& v) {
-    if (auto* i = std::get_if<int>(&v))
-        return std::to_string(*i);
-    if (auto* f = std::get_if<float>(&v))
-        return Value(*f).dump();
-    return Value(std::get<std::string>(v)).dump();
-}
-
-bool prefEquals(const PrefStore::Value& v, const Value& want) {
-    if (auto* i = std::get_if<int>(&v)) {
-        if (want.isInt())
-            return want.asInt() == *i;
-        return want.isNumber() && std::fabs(want.asNumber() - *i) <= 1e-4;
-    }
-    if (auto* f = std::get_if<float>(&v))
-        return want.isNumber() && std::fabs(want.asNumber() - *f) <= 1e-4;
-    return want.isString() && want.asString() == std::get<std::string>(v);
 }
 
 Outcome stepCall(Context& ctx, const Value& s) {
@@ -167,157 +138,56 @@ Outcome stepDump(Context& ctx, const Value& s) {
     return Outcome::success();
 }
 
-std::string expectationKind(const Value& e, std::string& error);
+const ExpectFn* expectationOf(const Value& e, std::string& error) {
+    const std::string kind = expectationKindOf(e, error);
+    return kind.empty() ? nullptr : findExpectation(kind);
+}
 
 Outcome stepExpect(Context& ctx, const Value& s) {
-    const Value& e = s["expect"];
     std::string error;
-    const std::string kind = expectationKind(e, error);
-    const ExpectFn* fn = kind.empty() ? nullptr : findExpectation(kind);
+    const ExpectFn* fn = expectationOf(s["expect"], error);
     if (!fn)
         return Outcome::failure(error);
-    return (*fn)(ctx, e);
+    return (*fn)(ctx, s["expect"]);
 }
 
-Outcome expectPref(Context& ctx, const Value& e) {
-    const std::string key = e["pref"].asString();
-    const auto v = ctx.engine().prefs().get(key);
-    if (e.has("absent")) {
-        const bool wantAbsent = e["absent"].asBool();
-        if (wantAbsent == !v)
-            return Outcome::success();
-        return Outcome::failure("pref \"" + key + "\" is " + (v ? prefText(*v) : "absent"));
-    }
-    if (!v)
-        return Outcome::failure("pref \"" + key + "\" is absent");
-    if (!prefEquals(*v, e["equals"]))
-        return Outcome::failure("pref \"" + key + "\" is " + prefText(*v));
-    return Outcome::success();
-}
-
-Outcome expectLog(Context& ctx, const Value& e) {
-    const std::string text = e["log"].asString();
-    if (ctx.logged(text))
-        return Outcome::success();
-    return Outcome::failure("no line containing " + Value(text).dump() + " was logged");
-}
-
-Outcome expectActive(Context& ctx, const Value& e) {
-    const std::string target = e["active"].asString();
+// A wait checks its expectation at once and then at the start of every frame, until it holds
+// or the timeout has passed; the message of a wait that gives up is the expectation's last.
+Outcome stepWait(Context& ctx, const Value& s) {
+    const Value& e = s["wait"];
     std::string error;
-    auto r = ctx.resolve(target, error);
-    if (!r)
+    const ExpectFn* fn = expectationOf(e, error);
+    if (!fn)
         return Outcome::failure(error);
-    if (!r->object)
-        return Outcome::failure(target + (r->type ? " is null" : " names no object"));
-    const bool active = r->object->activeInHierarchy();
-    if (active == e["equals"].asBool())
+    const double timeout = numberOr(s, "timeout", kDefaultWaitSeconds);
+    const Outcome first = (*fn)(ctx, e);
+    if (first.ok)
         return Outcome::success();
-    return Outcome::failure(target + " is " + (active ? "active" : "inactive") + " in the hierarchy");
-}
-
-Outcome expectField(Context& ctx, const Value& e) {
-    const std::string target = fieldTarget(e["field"].asString(), e["name"].asString());
-    std::string error;
-    auto r = ctx.resolve(target, error);
-    if (!r)
-        return Outcome::failure(error);
-    if (!r->type)
-        return Outcome::failure(target + " is not a field");
-    ContextResolver refs(ctx);
-    std::string found;
-    if (valueMatches(*r->type, r->address, toJson(e["equals"]), refs, found))
-        return Outcome::success();
-    return Outcome::failure(target + " is " + found);
-}
-
-Outcome expectPosition(Context& ctx, const Value& e) {
-    const std::string target = e["position"].asString();
-    std::string error;
-    auto r = ctx.resolve(target, error);
-    if (!r)
-        return Outcome::failure(error);
-    if (!r->object)
-        return Outcome::failure(target + (r->type ? " is null" : " names no object"));
-    const Vec3 want(e["near"][0].asFloat(), e["near"][1].asFloat(), e["near"][2].asFloat());
-    const double within = e.has("within") ? e["within"].asNumber() : 0.01;
-    const Vec3 at = r->object->transform().position();
-    const float d = distance(at, want);
-    if (d <= within)
-        return Outcome::success();
-    return Outcome::failure(target + " is at " + Value::list({at.x, at.y, at.z}).dump() + ", " +
-                            std::to_string(d) + " m from " + e["near"].dump());
-}
-
-Outcome expectScene(Context& ctx, const Value& e) {
-    const std::string name = e["scene"].asString();
-    if (SceneManager::of(ctx.engine()).loadedScene(name))
-        return Outcome::success();
-    std::string loaded;
-    for (Scene* s : ctx.engine().loadedScenes())
-        if (s->isLoaded())
-            loaded += (loaded.empty() ? "" : ", ") + s->name();
-    return Outcome::failure("scene \"" + name +
-                            "\" is not loaded (loaded: " + (loaded.empty() ? "none" : loaded) + ")");
-}
-
-Outcome expectTimescale(Context& ctx, const Value& e) {
-    const float scale = ctx.engine().time().timeScale;
-    if (std::fabs(scale - e["timescale"].asNumber()) <= 1e-4)
-        return Outcome::success();
-    return Outcome::failure("the time scale is " + Value(scale).dump());
-}
-
-Outcome expectFile(Context& ctx, const Value& e) {
-    const std::string name = e["file"].asString();
-    const bool exists = fileExists(ctx.engine().paths().dataDir + "/" + name);
-    if (exists == e["exists"].asBool())
-        return Outcome::success();
-    return Outcome::failure(name + (exists ? " exists" : " does not exist") + " in the data directory");
-}
-
-// What the script reader checks of a kind, in this order: the keys it allows, the keys that
-// name a target ("@Path", "#Type"), the keys that need a non-empty string, then whatever else
-// the kind asks of its values.
-struct Rules {
-    std::vector<const char*> keys;
-    std::vector<const char*> targets;
-    std::vector<const char*> strings;
-    std::string (*more)(const Value&) = nullptr;
-};
-
-std::string checkRules(const Rules& rules, const Value& v) {
-    std::string why = onlyKeys(v, rules.keys);
-    for (const char* key : rules.targets)
-        if (why.empty())
-            why = checkTarget(v, key);
-    for (const char* key : rules.strings)
-        if (why.empty())
-            why = needString(v, key);
-    if (why.empty() && rules.more)
-        why = rules.more(v);
-    return why;
+    auto gaveUp = [timeout](const std::string& last) {
+        return "did not hold within " + numberText(static_cast<float>(timeout)) + " s: " + last;
+    };
+    if (timeout <= 0)
+        return Outcome::failure(gaveUp(first.message));
+    const double deadline = ctx.runTime() + timeout;
+    return Outcome::going([&ctx, expect = *fn, e, deadline, gaveUp] {
+        const Outcome now = expect(ctx, e);
+        if (now.ok)
+            return Progress::done();
+        if (ctx.runTime() + 1e-6 >= deadline)
+            return Progress::failed(gaveUp(now.message));
+        return Progress::going("still waiting: " + now.message);
+    });
 }
 
 std::string checkExpect(const Value& s) {
-    if (!s["expect"].isRecord())
-        return "\"expect\" is an object such as {\"pref\": KEY, \"equals\": V}";
-    std::string why;
-    const std::string kind = expectationKind(s["expect"], why);
-    if (kind.empty())
-        return why;
-    if (const CheckFn* check = findExpectationCheck(kind); check && *check)
-        return (*check)(s["expect"]);
-    return {};
+    return checkExpectationValue(s["expect"], "expect");
 }
 
-std::string checkNear(const Value& e) {
-    const Value& n = e["near"];
-    if (!n.isList() || n.size() != 3 || !n[0].isNumber() || !n[1].isNumber() || !n[2].isNumber())
-        return "\"near\" is [x, y, z]";
-    if (e.has("within") && (!e["within"].isNumber() || e["within"].asNumber() < 0))
-        return "\"within\" is a distance, 0 or more";
-    return {};
+std::string checkWait(const Value& s) {
+    std::string why = checkExpectationValue(s["wait"], "wait");
+    if (why.empty())
+        why = checkOptionalNumber(s, "timeout", "seconds of run time");
+    return why;
 }
 
 std::string checkSetValue(const Value& s) {
@@ -334,74 +204,35 @@ std::string checkDumpFile(const Value& s) {
     return "the dump file must be relative to the script's folder, without \"..\"";
 }
 
-std::string checkPrefWant(const Value& e) {
-    if (e.has("equals") == e.has("absent"))
-        return "\"pref\" needs either \"equals\" or \"absent\"";
-    if (e.has("absent") && !e["absent"].isBool())
-        return "\"absent\" is true or false";
-    if (e.has("equals") && !e["equals"].isNumber() && !e["equals"].isString())
-        return "\"equals\" is a number or a string";
-    return {};
-}
-
-std::string checkActiveWant(const Value& e) {
-    return e["equals"].isBool() ? std::string() : "\"active\" needs \"equals\": true or false";
-}
-
-std::string checkFieldWant(const Value& e) {
-    return e.has("equals") ? std::string() : "\"field\" needs \"equals\"";
-}
-
-std::string checkTimescale(const Value& e) {
-    return e["timescale"].isNumber() ? std::string() : "\"timescale\" is a number";
-}
-
-std::string checkFileWant(const Value& e) {
-    if (!safeRelativeFile(e["file"].asString()))
-        return "\"file\" is relative to the data directory, without \"..\"";
-    if (!e["exists"].isBool())
-        return "\"file\" needs \"exists\": true or false";
-    return {};
-}
-
-struct StepKind {
-    const char* key;
-    StepFn run;
-    Rules rules; // allowed keys, target keys, string keys, further check
-};
-
 // Function-local tables: modules register their kinds from static initialisers, which may run
 // before this file's.
-const std::vector<StepKind>& builtinSteps() {
-    static const std::vector<StepKind> kinds = {
+const std::vector<BuiltinKind>& builtinSteps() {
+    static const std::vector<BuiltinKind> kinds = {
         {"call", stepCall, {{"at", "call", "op", "arg"}, {"call"}, {"op"}}},
         {"set", stepSet, {{"at", "set", "field", "value"}, {"set"}, {"field"}, checkSetValue}},
         {"load", stepLoad, {{"at", "load"}, {}, {"load"}, checkLoadName}},
         {"dump", stepDump, {{"at", "dump"}, {}, {"dump"}, checkDumpFile}},
         {"expect", stepExpect, {{"at", "expect"}, {}, {}, checkExpect}},
+        {"wait", stepWait, {{"at", "wait", "timeout"}, {}, {}, checkWait}},
     };
     return kinds;
 }
 
-const std::vector<StepKind>& builtinExpectations() {
-    static const std::vector<StepKind> kinds = {
-        {"pref", expectPref, {{"pref", "equals", "absent"}, {}, {"pref"}, checkPrefWant}},
-        {"log", expectLog, {{"log"}, {}, {"log"}}},
-        {"active", expectActive, {{"active", "equals"}, {"active"}, {}, checkActiveWant}},
-        {"field", expectField, {{"field", "name", "equals"}, {"field"}, {"name"}, checkFieldWant}},
-        {"position", expectPosition, {{"position", "near", "within"}, {"position"}, {}, checkNear}},
-        {"scene", expectScene, {{"scene"}, {}, {"scene"}}},
-        {"timescale", expectTimescale, {{"timescale"}, {}, {}, checkTimescale}},
-        {"file", expectFile, {{"file", "exists"}, {}, {"file"}, checkFileWant}},
-    };
-    return kinds;
+std::vector<std::string> keysBeside(const BuiltinKind& k) {
+    std::vector<std::string> out;
+    for (const char* key : k.rules.keys)
+        if (std::string_view(key) != "at" && std::string_view(key) != k.key)
+            out.emplace_back(key);
+    return out;
 }
 
 void addBuiltins(Tables& t) {
-    for (const StepKind& k : builtinSteps())
-        t.steps[k.key] = {k.run, [&rules = k.rules](const Value& s) { return checkRules(rules, s); }};
-    for (const StepKind& k : builtinExpectations())
-        t.expectations[k.key] = {k.run, [&rules = k.rules](const Value& e) { return checkRules(rules, e); }};
+    for (const BuiltinKind& k : builtinSteps())
+        t.steps[k.key] = {k.run, [&rules = k.rules](const Value& s) { return checkRules(rules, s); },
+                          keysBeside(k)};
+    for (const BuiltinKind& k : builtinExpectations())
+        t.expectations[k.key] = {k.run, [&rules = k.rules](const Value& e) { return checkRules(rules, e); },
+                                 keysBeside(k)};
 }
 
 Tables& tables() {
@@ -421,29 +252,96 @@ void add(std::map<std::string, Entry>& table, const char* what, const std::strin
                      "\" is already registered; the first one stays");
         return;
     }
-    table[key] = {std::move(fn), std::move(check)};
+    table[key] = {std::move(fn), std::move(check), {}};
 }
 
-std::string expectationKind(const Value& e, std::string& error) {
-    std::string kind;
-    for (const Value::Member& m : e.asRecord()) {
-        if (!findExpectation(m.key))
-            continue;
-        if (!kind.empty()) {
-            error = "the expectation names two kinds, \"" + kind + "\" and \"" + m.key + "\"";
-            return {};
-        }
-        kind = m.key;
+void declare(std::map<std::string, Entry>& table, const std::string& kind, std::vector<std::string> keys) {
+    auto it = table.find(kind);
+    if (it == table.end()) {
+        Log::warning("script kind \"" + kind + "\" is not registered; its keys are not declared");
+        return;
     }
-    if (kind.empty())
-        error = "unknown expectation " + e.dump();
-    return kind;
+    for (std::string& k : keys)
+        if (std::find(it->second.keys.begin(), it->second.keys.end(), k) == it->second.keys.end())
+            it->second.keys.push_back(std::move(k));
+}
+
+// The one kind an object names. A key another named kind takes as its own is not a kind here.
+std::string kindOf(const std::map<std::string, Entry>& table, const Value& obj, const char* what,
+                   std::string& error) {
+    std::vector<const std::string*> named;
+    for (const Value::Member& m : obj.asRecord())
+        if (m.key != "at" && table.count(m.key))
+            named.push_back(&m.key);
+    std::vector<const std::string*> kinds;
+    for (const std::string* k : named) {
+        bool taken = false;
+        for (const std::string* other : named) {
+            const auto& keys = table.at(*other).keys;
+            taken = taken || (other != k && std::find(keys.begin(), keys.end(), *k) != keys.end());
+        }
+        if (!taken)
+            kinds.push_back(k);
+    }
+    if (kinds.size() == 1)
+        return *kinds[0];
+    if (named.empty())
+        error =
+            std::string("unknown ") + what + (std::string_view(what) == "step" ? " kind" : " " + obj.dump());
+    else
+        error =
+            std::string("the ") + what + " names two kinds, \"" + *named[0] + "\" and \"" + *named[1] + "\"";
+    return {};
 }
 
 } // namespace
 
+std::string checkRules(const Rules& rules, const Value& v) {
+    std::string why = onlyKeys(v, rules.keys);
+    for (const char* key : rules.targets)
+        if (why.empty())
+            why = checkTarget(v, key);
+    for (const char* key : rules.strings)
+        if (why.empty())
+            why = needString(v, key);
+    if (why.empty() && rules.more)
+        why = rules.more(v);
+    return why;
+}
+
+std::string needString(const Value& obj, const char* key) {
+    if (!obj[key].isString() || obj[key].asString().empty())
+        return std::string("\"") + key + "\" needs a non-empty string";
+    return {};
+}
+
+bool safeRelativeFile(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos)
+        return false;
+    for (const auto& part : std::filesystem::path(name))
+        if (part == "..")
+            return false;
+    return true;
+}
+
+std::string checkExpectationValue(const Value& e, const char* key) {
+    if (!e.isRecord())
+        return std::string("\"") + key + "\" is an object such as {\"pref\": KEY, \"equals\": V}";
+    std::string why;
+    const std::string kind = expectationKindOf(e, why);
+    if (kind.empty())
+        return why;
+    if (const CheckFn* check = findExpectationCheck(kind); check && *check)
+        return (*check)(e);
+    return {};
+}
+
 bool Context::logged(const std::string& text) const {
     return Log::contains(text);
+}
+
+std::optional<std::string> Context::firstLogged(const std::string& text) const {
+    return logged(text) ? std::optional<std::string>(text) : std::nullopt;
 }
 
 void registerStep(const std::string& key, StepFn fn) {
@@ -457,6 +355,12 @@ void registerExpectation(const std::string& key, ExpectFn fn) {
 }
 void registerExpectation(const std::string& key, ExpectFn fn, CheckFn check) {
     add(tables().expectations, "expectation", key, std::move(fn), std::move(check));
+}
+void declareStepKeys(const std::string& kind, std::vector<std::string> keys) {
+    declare(tables().steps, kind, std::move(keys));
+}
+void declareExpectationKeys(const std::string& kind, std::vector<std::string> keys) {
+    declare(tables().expectations, kind, std::move(keys));
 }
 
 const StepFn* findStep(const std::string& key) {
@@ -481,6 +385,14 @@ const CheckFn* findExpectationCheck(const std::string& key) {
     auto& t = tables().expectations;
     auto it = t.find(key);
     return it == t.end() || !it->second.check ? nullptr : &it->second.check;
+}
+
+std::string stepKindOf(const Value& step, std::string& error) {
+    return kindOf(tables().steps, step, "step", error);
+}
+
+std::string expectationKindOf(const Value& expectation, std::string& error) {
+    return kindOf(tables().expectations, expectation, "expectation", error);
 }
 
 } // namespace engine::script

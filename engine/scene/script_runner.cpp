@@ -18,7 +18,6 @@ namespace {
 constexpr double kAtSlack = 1e-6; // frame times add up with rounding
 constexpr const char* kStepLinePrefix = "script step ";
 
-using json_util::parseErrorText;
 
 } // namespace
 
@@ -29,7 +28,10 @@ struct ScriptRunner::Impl {
         std::optional<double> at;
         const script::StepFn* run = nullptr;
         bool ran = false;
-        std::function<bool()> done; // cleared once it has reported true
+        std::function<bool()> done;                 // cleared once it has reported true
+        std::function<script::Progress()> progress; // cleared once it is done
+        std::string lastProgress;                   // what it last said while going on
+        bool goingOn() const { return done || progress; }
     };
     std::vector<Step> steps;
     std::string folder;
@@ -54,20 +56,25 @@ struct ScriptRunner::Impl {
         }
         double runTime() const override { return r_.runTime_; }
         // The runner's own lines name the steps, expectations included: they do not count.
-        bool logged(const std::string& text) const override {
+        bool logged(const std::string& text) const override { return firstLogged(text).has_value(); }
+        std::optional<std::string> firstLogged(const std::string& text) const override {
             for (const auto& line : r_.log_.lines())
                 if (line.message.rfind(kStepLinePrefix, 0) != 0 &&
                     line.message.find(text) != std::string::npos)
-                    return true;
-            return false;
+                    return line.message;
+            return std::nullopt;
         }
 
     private:
         ScriptRunner& r_;
     };
+    // One for the runner's life: the done and progress functions of steps may hold on to it.
+    std::unique_ptr<Context> context;
 };
 
-ScriptRunner::ScriptRunner(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+ScriptRunner::ScriptRunner(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+    impl_->context = std::make_unique<Impl::Context>(*this);
+}
 ScriptRunner::~ScriptRunner() = default;
 
 std::size_t ScriptRunner::stepCount() const {
@@ -136,20 +143,9 @@ bool ScriptRunner::Impl::readStep(const json& s, std::string text, Step& step, s
         }
         step.at = s["at"].get<double>();
     }
-    std::string kind;
-    for (auto it = s.begin(); it != s.end(); ++it) {
-        if (it.key() == "at" || !script::findStep(it.key()))
-            continue;
-        if (!kind.empty()) {
-            why = "the step names two kinds, \"" + kind + "\" and \"" + it.key() + "\"";
-            return false;
-        }
-        kind = it.key();
-    }
-    if (kind.empty()) {
-        why = "unknown step kind";
+    const std::string kind = script::stepKindOf(step.value, why);
+    if (kind.empty())
         return false;
-    }
     step.run = script::findStep(kind);
     if (const script::CheckFn* check = script::findStepCheck(kind); check && *check)
         why = (*check)(step.value);
@@ -159,11 +155,9 @@ bool ScriptRunner::Impl::readStep(const json& s, std::string text, Step& step, s
 bool ScriptRunner::loadText(const std::string& text, const std::string& folder, std::string& error) {
     json doc;
     nlohmann::ordered_json ordered; // the steps' texts in messages keep the keys in file order
-    try {
-        doc = json::parse(text, nullptr, true, true);
-        ordered = nlohmann::ordered_json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        error = "not valid JSON: " + parseErrorText(e.what());
+    std::string why;
+    if (!json_util::parseText(text, doc, why) || !json_util::parseText(text, ordered, why)) {
+        error = "not valid JSON: " + why;
         return false;
     }
     const json* list = stepList(doc, error);
@@ -210,19 +204,21 @@ void ScriptRunner::beginFrame() {
     if (!impl_->loaded || failed_ || complete_) {
         return;
     }
-    Impl::Context ctx(*this);
+    script::Context& ctx = *impl_->context;
     auto& steps = impl_->steps;
     // One pass in file order: a step without "at" becomes due as soon as the one before it has
-    // run and its done-wait is over, so a chain runs within the same frame.
+    // run and is no longer going on, so a chain runs within the same frame.
     for (std::size_t i = 0; i < steps.size(); ++i) {
         Impl::Step& s = steps[i];
         if (s.ran) {
             if (s.done && s.done())
                 s.done = nullptr;
+            if (s.progress && !advance(i))
+                return;
             continue;
         }
         const bool due =
-            s.at ? *s.at <= runTime_ + kAtSlack : (i == 0 || (steps[i - 1].ran && !steps[i - 1].done));
+            s.at ? *s.at <= runTime_ + kAtSlack : (i == 0 || (steps[i - 1].ran && !steps[i - 1].goingOn()));
         if (!due)
             continue;
         Log::info(kStepLinePrefix + std::to_string(i) + " " + s.text);
@@ -240,25 +236,57 @@ void ScriptRunner::beginFrame() {
         s.done = std::move(out.done);
         if (s.done && s.done())
             s.done = nullptr;
+        // A step that goes on did this frame's part itself; it is asked again next frame.
+        s.progress = std::move(out.progress);
     }
     bool all = true;
     for (const auto& s : steps)
-        all = all && s.ran && !s.done;
+        all = all && s.ran && !s.goingOn();
     if (all) {
         complete_ = true;
         completedAt_ = runTime_;
     }
 }
 
+bool ScriptRunner::advance(std::size_t index) {
+    Impl::Step& s = impl_->steps[index];
+    script::Progress p;
+    try {
+        p = s.progress();
+    } catch (const std::exception& e) {
+        p = script::Progress::failed(std::string("the step stopped with an error: ") + e.what());
+    }
+    switch (p.state) {
+    case script::Progress::State::Failed:
+        s.progress = nullptr;
+        fail(index, p.message);
+        return false;
+    case script::Progress::State::Done:
+        s.progress = nullptr;
+        break;
+    case script::Progress::State::Going:
+        s.lastProgress = std::move(p.message);
+        break;
+    }
+    return true;
+}
+
 void ScriptRunner::endRun() {
     if (failed_ || !impl_->loaded)
         return;
     auto& steps = impl_->steps;
+    char when[64];
+    std::snprintf(when, sizeof when, "%.3f", started_ ? runTime_ : 0.0);
     for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].ran && steps[i].progress) {
+            // A wait or a walk that had not come to its end has not held.
+            const std::string& last = steps[i].lastProgress;
+            fail(i, std::string("not over: the run ended at ") + when + " s of run time" +
+                        (last.empty() ? "" : "; " + last));
+            return;
+        }
         if (steps[i].ran)
             continue;
-        char when[64];
-        std::snprintf(when, sizeof when, "%.3f", started_ ? runTime_ : 0.0);
         fail(i, std::string("not reached: the run ended at ") + when + " s of run time");
         return;
     }

@@ -1,6 +1,8 @@
 #include "engine/ui/canvas.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/reflect/reflect.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
@@ -44,6 +46,16 @@ void Canvas::refresh() {
     rt.setPivot(Vec2(0.5f));
     rt.setSizeDelta(screen / s);
     rt.setAnchoredPosition(screen * 0.5f);
+    // An overlay authored under an object of the world (a hand-over panel on a character, a
+    // laptop's screen on a desk) takes neither the holder's place, nor its turn, nor its size;
+    // only a canvas meant as a panel in the world (overlay off) stands in its holder's space.
+    if (const GameObject* holder = gameObject().parent(); holder && overlay) {
+        const Vec3 hs = holder->transform().lossyScale();
+        auto undo = [](float scale, float v) { return std::abs(scale) > 1e-6f ? v / scale : v; };
+        transform().setRotation(Quat(1.0f, 0.0f, 0.0f, 0.0f));
+        transform().setLocalScale({undo(hs.x, s), undo(hs.y, s), undo(hs.z, 1.0f)});
+        transform().setPosition({screen.x * 0.5f, screen.y * 0.5f, 0.0f});
+    }
 }
 
 void Canvas::awake() {
@@ -51,6 +63,9 @@ void Canvas::awake() {
 }
 
 void Canvas::onEnable() {
+    // Under a world object that may have moved while the canvas was off.
+    if (gameObject().parent())
+        refresh();
     gameObject().engine().subsystem<UiSystem>().addCanvas(this);
 }
 
@@ -65,6 +80,7 @@ KARVOSSA_REFLECT(Canvas) {
         .field("referenceResolution", &Canvas::referenceResolution)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortingOrder", &Canvas::sortingOrder)
+        .field("overlay", &Canvas::overlay)
         .op("Refresh", &Canvas::refresh);
 }
 

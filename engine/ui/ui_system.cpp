@@ -211,6 +211,10 @@ GameObject* UiSystem::clickTargetOf(GameObject* element) {
     return findHandlerObject<PointerClickHandler>(element);
 }
 
+GameObject* UiSystem::dragTargetOf(GameObject* element) {
+    return findHandlerObject<DragHandler>(element);
+}
+
 std::optional<UiHit> UiSystem::raycast(Vec2 position) {
     const std::vector<Graphic*>& ord = drawOrder();
     for (std::size_t i = ord.size(); i-- > 0;) {

@@ -55,6 +55,9 @@ public:
     // The object a click on this element goes to (itself or the nearest parent with an
     // active click handler), or null.
     static GameObject* clickTargetOf(GameObject* element);
+    // The object a drag that starts on this element goes to (itself or the nearest parent
+    // with an active drag handler), or null.
+    static GameObject* dragTargetOf(GameObject* element);
 
     // A drag by a scripted pointer: pressed at `from` in the next frame's start, moved
     // linearly to `to` over `seconds` of real time, one move per frame, released there the

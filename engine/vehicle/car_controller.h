@@ -26,7 +26,8 @@
 //     the brakes bring it to rest. The kill components rely on that.
 //
 // Units: metres, seconds and m/s at the API (km/h only where the name says so), degrees,
-// newtons. Depends on engine/physics, engine/audio, engine/camera and engine/input.
+// newtons. Depends on engine/physics, engine/audio, engine/camera and engine/input; its script
+// step "driveTo" (vehicle_script_steps.h) on engine/scene.
 #pragma once
 
 #include "engine/core/component.h"

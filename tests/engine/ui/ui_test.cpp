@@ -79,6 +79,24 @@ TEST(Canvas, ScalesTheReferenceSizeToTheScreenByHeightAndPlacesElementsInScreenP
     expectNear(r.max, {1905.0f, 1065.0f});
 }
 
+TEST(Canvas, AnOverlayUnderATurnedObjectOfTheWorldStillLiesOverTheScreen) {
+    TestWorld w;
+    GameObject& stall = w.create("Stall");
+    stall.transform().setPosition({30, 5, 12});
+    stall.transform().setEulerAngles({0, 180, 0});
+    stall.transform().setLocalScale({2, 2, 2});
+    GameObject& canvas = w.create("HandOver", &stall);
+    canvas.setActive(false);
+    canvas.addComponent<RectTransform>();
+    canvas.addComponent<Canvas>().overlay = true;
+    canvas.setActive(true);
+    GameObject& row = makeElement(w, canvas, "Row", {100, 50}, {200, 40});
+    expectNear(Vec2(row.transform().position()), {740, 410});
+    const Rect r = row.getComponent<RectTransform>()->screenRect();
+    expectNear(r.min, {640, 390});
+    expectNear(r.max, {840, 430});
+}
+
 TEST(RectTransform, AnchoredPositionFollowsTheTransformWhenSomethingElseMovesTheElement) {
     TestWorld w;
     GameObject& canvas = makeCanvas(w);
@@ -127,6 +145,32 @@ TEST(UiSystem, HitTestingFindsTheTopmostElementThatBlocksTouches) {
         EXPECT_EQ(hit->object->name, c.expected);
         EXPECT_FALSE(w->subsystem<UiSystem>().raycast({10, 10}));
     }
+}
+
+TEST(Canvas, ACanvasUnderATurnedWorldObjectLiesOverTheScreenAsAnyOther) {
+    TestWorld w;
+    GameObject& stall = w.create("Stall");
+    stall.transform().setPositionAndRotation({0, 0, 20}, euler(0, 180, 0));
+    stall.transform().setLocalScale({2, 2, 2});
+    stall.setActive(false);
+    GameObject& canvasObj = w.create("HandOver", &stall);
+    canvasObj.addComponent<RectTransform>();
+    canvasObj.addComponent<Canvas>();
+    GameObject& exit = makeElement(w, canvasObj, "Exit", {0, -300}, {200, 60});
+    exit.addComponent<Image>();
+    stall.setActive(true);
+    const Rect r = exit.getComponent<RectTransform>()->screenRect();
+    expectNear(r.min, {540, 30});
+    expectNear(r.max, {740, 90});
+    auto hit = w->subsystem<UiSystem>().raycast({640, 60});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, &exit);
+
+    // Moved and turned while switched off, it is laid over the screen again when it comes back.
+    stall.setActive(false);
+    stall.transform().setPositionAndRotation({50, 3, -7}, euler(0, 90, 0));
+    stall.setActive(true);
+    expectNear(exit.getComponent<RectTransform>()->screenRect().min, {540, 30});
 }
 
 TEST(UiSystem, ACanvasWithAHigherSortingOrderIsOnTopWhateverItsAge) {
