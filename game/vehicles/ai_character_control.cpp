@@ -141,10 +141,10 @@ bool AICharacterControl::IsStrike(const Collision& collision) const {
 
 void AICharacterControl::onCollisionEnter(const Collision& collision) {
     if (!struck_ && IsStrike(collision))
-        Struck();
+        Struck(collision.relativeVelocity + stepVelocity_);
 }
 
-void AICharacterControl::Struck() {
+void AICharacterControl::Struck(Vec3 came) {
     struck_ = true;
     GameObject& self = gameObject();
     Engine& engine = self.engine();
@@ -160,6 +160,16 @@ void AICharacterControl::Struck() {
     if (Qv::CharacterController* c = character.get())
         c->setEnabled(false);
     DisableRagdoll(true);
+    // Thrown the way the car came, up off the road and to one side, so that the body clears
+    // the car instead of piling up in front of it.
+    Random& random = engine.subsystem<TrafficSystem>().random();
+    const Vec3 along{came.x, 0.0f, came.z};
+    const Vec3 side = glm::length(along) > 1e-3f ? glm::normalize(glm::cross(vec3::up, along)) : vec3::right;
+    const Vec3 throwBy = along * 0.55f + vec3::up * random.range(2.0f, 3.5f) +
+                         side * (random.value() < 0.5f ? -1.0f : 1.0f) * random.range(3.0f, 5.0f);
+    if (Transform* root = playerRoot.get())
+        for (Rigidbody* b : root->gameObject().getComponentsInChildren<Rigidbody>(true))
+            b->setVelocity(throwBy);
     if (AudioSource* source = self.getComponent<AudioSource>(); source && !deathSoundClips.empty()) {
         const auto pick = static_cast<std::size_t>(engine.subsystem<TrafficSystem>().random().range(0, static_cast<int>(deathSoundClips.size())));
         source->setClip(deathSoundClips[pick]);
