@@ -12,8 +12,9 @@
 //   - A strike: a collision with a shape tagged "Vehicle" whose body came at it strictly faster
 //     than 10 m/s (its velocity in the step before they met). The pedestrian's own body turns
 //     kinematic and its capsule a trigger, its animator, agent and motor stop, the ragdoll under
-//     `playerRoot` takes over (DisableRagdoll(true)) and is thrown off the car's way, one of `deathSoundClips` plays and the
-//     pedestrian is removed 10 s later (the traffic counters fall then, with its clean-up).
+//     `playerRoot` takes over (DisableRagdoll(true)) and is thrown off the car's way, one of
+//     `deathSoundClips` plays and the pedestrian is removed 10 s later (the traffic counters
+//     fall then, with its clean-up).
 #pragma once
 
 #include "engine/audio/audio_clip.h"
