@@ -74,7 +74,7 @@ void AICharacterControl::update() {
     Qv::CharacterController* c = character.get();
     if (!c)
         return;
-    if (a->remainingDistance() > a->stoppingDistance)
+    if (a->remainingDistanceExceeds(a->stoppingDistance))
         c->Move(a->desiredVelocity() * 0.5f, false);
     else
         c->Move(vec3::zero, false);
