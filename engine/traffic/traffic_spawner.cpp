@@ -157,17 +157,29 @@ bool TrafficSpawner::districtFull(TrafficKind kind, Vec3 at) const {
     return false;
 }
 
+bool TrafficSpawner::usable(const TemplateRef& tpl) const {
+    return tpl && (tpl.path.empty() || std::find(broken_.begin(), broken_.end(), tpl.path) == broken_.end());
+}
+
+void TrafficSpawner::leaveOut(const TemplateRef& tpl) {
+    if (tpl.path.empty() || !usable(tpl))
+        return;
+    broken_.push_back(tpl.path);
+    Log::error("TrafficSpawner on '" + gameObject().path() + "': template:" + tpl.path +
+               " could not be made; it is left out of the traffic");
+}
+
 const TemplateRef* TrafficSpawner::pickVehicle() {
     float total = 0.0f;
     for (const TrafficVehicle& v : vehicles)
-        if (v.vehicle && v.weight > 0.0f)
+        if (usable(v.vehicle) && v.weight > 0.0f)
             total += v.weight;
     if (total <= 0.0f)
         return nullptr;
     float pick = system_->random().range(0.0f, total);
     const TemplateRef* last = nullptr;
     for (const TrafficVehicle& v : vehicles) {
-        if (!v.vehicle || v.weight <= 0.0f)
+        if (!usable(v.vehicle) || v.weight <= 0.0f)
             continue;
         last = &v.vehicle;
         pick -= v.weight;
@@ -175,6 +187,16 @@ const TemplateRef* TrafficSpawner::pickVehicle() {
             return &v.vehicle;
     }
     return last;
+}
+
+const TemplateRef* TrafficSpawner::pickPedestrian() {
+    std::vector<const TemplateRef*> good;
+    for (const TemplateRef& t : pedestrians)
+        if (usable(t))
+            good.push_back(&t);
+    if (good.empty())
+        return nullptr;
+    return good[static_cast<std::size_t>(system_->random().range(0, static_cast<int>(good.size())))];
 }
 
 bool TrafficSpawner::spawnVehicle(Vec3 around) {
@@ -219,8 +241,10 @@ bool TrafficSpawner::spawnVehicle(Vec3 around) {
         if (!tpl)
             return false;
         GameObject* copy = instantiate(*tpl, at.point + Vec3(0.0f, 0.05f, 0.0f), facing, &transform());
-        if (!copy)
+        if (!copy) {
+            leaveOut(*tpl);
             return false;
+        }
         copy->name += " (traffic)";
         if (!copy->getComponent<AIDriver>())
             copy->addComponent<AIDriver>();
@@ -282,13 +306,14 @@ bool TrafficSpawner::spawnPedestrian(Vec3 around) {
             continue;
         if (!Physics::overlapSphere(at + Vec3(0.0f, 1.0f, 0.0f), 0.45f, occupied, TriggerHandling::Ignore).empty())
             continue;
-        const TemplateRef& tpl =
-            pedestrians[static_cast<std::size_t>(random.range(0, static_cast<int>(pedestrians.size())))];
+        const TemplateRef* tpl = pickPedestrian();
         if (!tpl)
             return false;
-        GameObject* copy = instantiate(tpl, at, angleAxis(yaw, vec3::up), &transform());
-        if (!copy)
+        GameObject* copy = instantiate(*tpl, at, angleAxis(yaw, vec3::up), &transform());
+        if (!copy) {
+            leaveOut(*tpl);
             return false;
+        }
         copy->name += " (pedestrian)";
         copy->addComponent<AICleanup>(TrafficKind::Pedestrian);
         spawned.invoke(copy);

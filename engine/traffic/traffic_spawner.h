@@ -12,7 +12,9 @@
 //     them, and at one and a half times that distance in any case;
 //   - each copy gets an AICleanup of its kind (the counters, see ai_cleanup.h); a car gets an
 //     AIDriver and a TrafficDriver starting on its lane, and a colour from its paint's palette;
-//     `spawned` is raised with each new root, for the game to add what it needs.
+//     `spawned` is raised with each new root, for the game to add what it needs;
+//   - a template file that cannot be made (missing, broken) is named once in the log and left
+//     out of the picks from then on, so the others fill the streets.
 // The counters never exceed the limits: a copy is made only while its kind's count is under
 // its limit, and the count is the number of registered clean-up components.
 #pragma once
@@ -92,6 +94,10 @@ private:
     void removeFar(Vec3 around);
     bool districtFull(TrafficKind kind, Vec3 at) const;
     const TemplateRef* pickVehicle();
+    const TemplateRef* pickPedestrian();
+    bool usable(const TemplateRef& tpl) const;
+    // A copy of the template could not be made: it is left out from now on, said once.
+    void leaveOut(const TemplateRef& tpl);
     void watchCounts();
 
     TrafficSystem* system_ = nullptr;
@@ -103,6 +109,7 @@ private:
     bool withinLimits_ = true;
     int moving_[2] = {0, 0};
     std::vector<int> districtCount_[2];
+    std::vector<std::string> broken_; // template files that could not be made
 };
 
 } // namespace engine

@@ -5,6 +5,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/city/city_builder.h"
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/loaders/loaders.h"
 #include "engine/nav/nav_mesh_agent.h"
@@ -159,6 +160,20 @@ TEST_F(CityTraffic, SwitchedOffPeopleStayOutWhileCarsKeepComing) {
     EXPECT_TRUE(std::all_of(people.begin() + 1, people.end(), [](const Ref<GameObject>& p) { return p.get(); }))
         << "those out stay";
     EXPECT_EQ(s.liveVehicles(), 10) << "cars keep coming";
+}
+
+TEST_F(CityTraffic, LeavesOutATemplateThatCannotBeMadeAndSaysSoOnce) {
+    LogCapture log;
+    TrafficSpawner& s = spawner(6, 4, plaza());
+    s.vehicles.push_back({TemplateRef{"vehicles/no_such_car", {}}, 50.0f}); // picked first, nearly always
+    s.pedestrians.insert(s.pedestrians.begin(), TemplateRef{"traffic/no_such_person", {}});
+    world().stepSeconds(10.0f);
+    EXPECT_EQ(s.liveVehicles(), 6) << "the other cars fill the streets";
+    EXPECT_EQ(s.livePedestrians(), 4);
+    for (const char* name : {"template:vehicles/no_such_car", "template:traffic/no_such_person"}) {
+        EXPECT_EQ(log.count(std::string("TrafficSpawner on 'Traffic': ") + name + " could not be made"), 1u) << name;
+        EXPECT_LE(log.count(name), 2u) << name << ": the copy's own error and the spawner's, no more";
+    }
 }
 
 TEST_F(CityTraffic, RemovesFarOnesAndKeepsTheDistrictsLimits) {
