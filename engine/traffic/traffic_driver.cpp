@@ -455,49 +455,76 @@ float TrafficDriver::turnCap() {
     return kInf;
 }
 
+bool TrafficDriver::alongRoute(Vec3 p, float range, float& along, float& side, Vec3& dir) const {
+    const LaneTracks& tracks = system_->tracks();
+    float before = -distance_;
+    float best = kInf;
+    for (std::size_t i = 0; i < route_.size() && before <= range; ++i) {
+        const LaneProjection pr = tracks.project(route_[i], p);
+        const float a = before + pr.distance;
+        if (pr.offset < best && a >= -halfLength_) {
+            best = pr.offset;
+            along = a;
+            side = pr.offset;
+            dir = pr.direction;
+        }
+        before += tracks.length(route_[i]);
+    }
+    return best < kInf;
+}
+
 float TrafficDriver::leaderCap() {
     const LaneTracks& tracks = system_->tracks();
     const float v = std::abs(speed_);
     const float range = std::max(kMinLookAhead, v * v / (2.0f * braking) + 25.0f);
+    float cap = kInf;
     float before = -distance_; // from this car to the start of each lane on its way
-    for (std::size_t i = 0; i < route_.size(); ++i) {
+    bool found = false;
+    for (std::size_t i = 0; i < route_.size() && !found; ++i) {
         for (const LaneCar& c : system_->carsOn(route_[i])) {
             if (c.driver == this || (i == 0 && c.distance <= distance_))
                 continue;
             const float gap = before + c.distance - halfLength_ - c.halfLength;
-            return capBehind(gap, c.speed, followGap);
+            cap = capBehind(gap, c.speed, followGap);
+            found = true;
+            break;
         }
         before += tracks.length(route_[i]);
         if (before > range)
             break;
     }
-    return kInf;
+    // A car on another lane that is on this one's way all the same, going the same way: one
+    // taking another turn out of the same lane, still on the stretch the two turns share.
+    const Vec3 pos = transform().position();
+    for (const Ref<TrafficDriver>& ref : system_->drivers()) {
+        const TrafficDriver* o = ref.get();
+        if (!o || o == this || !o->driving_ || o->route_.empty() ||
+            std::find(route_.begin(), route_.end(), o->route_.front()) != route_.end())
+            continue;
+        const Vec3 op = o->transform().position();
+        if (flatDistance(pos, op) > range + halfLength_)
+            continue;
+        float along = 0.0f, side = 0.0f;
+        Vec3 dir{0.0f, 0.0f, 1.0f};
+        if (!alongRoute(op, range, along, side, dir) || along <= 0.0f || along > range ||
+            side > halfWidth_ + o->halfWidth_ + kSideMargin)
+            continue;
+        Vec3 heading = o->transform().forward();
+        heading.y = 0.0f;
+        const float same = glm::dot(normalizeSafe(heading), dir);
+        if (same < 0.7f)
+            continue;
+        cap = std::min(cap, capBehind(along - halfLength_ - o->halfLength_, o->speed_ * same, followGap));
+    }
+    return cap;
 }
 
 float TrafficDriver::roadUserCap() {
-    const LaneTracks& tracks = system_->tracks();
     const float v = std::abs(speed_);
     const float range = std::max(kMinLookAhead, v * v / (2.0f * braking) + 20.0f);
     const Vec3 pos = transform().position();
     const void* self = car_.get();
     float cap = kInf;
-    // Where a point lies along the lanes ahead: distance from this car's centre, and sideways.
-    auto alongRoute = [&](Vec3 p, float& along, float& side, Vec3& dir) {
-        float before = -distance_;
-        float best = kInf;
-        for (std::size_t i = 0; i < route_.size() && before <= range; ++i) {
-            const LaneProjection pr = tracks.project(route_[i], p);
-            const float a = before + pr.distance;
-            if (pr.offset < best && a >= -halfLength_) {
-                best = pr.offset;
-                along = a;
-                side = pr.offset;
-                dir = pr.direction;
-            }
-            before += tracks.length(route_[i]);
-        }
-        return best < kInf;
-    };
     for (const RoadUser& u : system_->roadUsers()) {
         if (u.who == self || flatDistance(pos, u.position) > range + 10.0f)
             continue;
@@ -506,7 +533,7 @@ float TrafficDriver::roadUserCap() {
             const Vec3 p = k == 0 ? u.position : u.position + u.velocity * kPredictSeconds;
             float along = 0.0f, side = 0.0f;
             Vec3 dir{0.0f, 0.0f, 1.0f};
-            if (!alongRoute(p, along, side, dir) || along > range)
+            if (!alongRoute(p, range, along, side, dir) || along > range)
                 continue;
             if (side > halfWidth_ + u.radius + kSideMargin)
                 continue;

@@ -10,8 +10,9 @@
 //     straight or right-turning car over a left-turning one, otherwise the one that came to its
 //     line first), never takes a turn whose path a car inside the junction is on, and never
 //     enters when there is no room for it beyond.
-//   - It keeps `followGap` to the car ahead on its way, and stops for people, the player and
-//     other vehicles on its lane or about to step onto it.
+//   - It keeps `followGap` to the car ahead on its way (also to one on another lane that is on
+//     its way all the same, such as a car taking another turn out of the same lane), and stops
+//     for people, the player and other vehicles on its lane or about to step onto it.
 //   - It gets unstuck: the AIDriver backs off when it cannot get on; a car that is off the road,
 //     on its roof or makes no progress without a reason for `stuckSeconds` is removed when it
 //     cannot be seen (the spawner makes a new one), and tried again later when it can.
@@ -92,6 +93,9 @@ private:
     void commit(int turn);
     float turnCap();
     float leaderCap();
+    // Where a point lies along the lanes of its way within range: how far ahead of this car's
+    // centre, how far to the side, and the way the lane runs there.
+    bool alongRoute(Vec3 p, float range, float& along, float& side, Vec3& dir) const;
     float roadUserCap();
     void watchProgress(float dt, float cap);
     void recover();

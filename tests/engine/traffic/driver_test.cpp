@@ -101,6 +101,29 @@ TEST(TrafficDriver, StopsBehindAStoppedCar) {
     }
 }
 
+TEST(TrafficDriver, StopsBehindACarTakingAnotherTurnOutOfItsLane) {
+    // The car ahead has just left the southern arm on one turn and waits there; the one behind
+    // means to take another out of the same lane, whose first metres the two share.
+    const StopRule rules[4] = {StopRule::None, StopRule::None, StopRule::None, StopRule::None};
+    for (const int to : {0, 1, 3}) {
+        Junction j = junction(rules);
+        Road road(j.graph);
+        const int other = to == 0 ? 1 : 0;
+        GameObject* ahead = road.car(j.turn(2, other), 1.0f);
+        road.driver(*ahead).speedFactor = 0.0f;
+        road.driver(*ahead).stuckSeconds = 1000.0f;
+        GameObject* car = road.car(j.in[2], 30.0f);
+        road.world.stepFixed(1);
+        ASSERT_TRUE(road.driver(*car).chooseTurn(j.turn(2, to))) << to;
+        road.runUntil(20.0f, [] { return false; });
+        EXPECT_EQ(controller(*car).crashCount(), 0) << "towards arm " << to;
+        EXPECT_LT(std::abs(controller(*car).speed()), 0.2f) << "towards arm " << to;
+        EXPECT_GT(flat(car->transform().position(), ahead->transform().position()),
+                  road.driver(*car).halfLength() + road.driver(*ahead).halfLength())
+            << "towards arm " << to;
+    }
+}
+
 TEST(TrafficDriver, StopsForSomeoneOnItsLaneAndGoesOnWhenTheyLeave) {
     for (const bool player : {false, true}) {
         Road road(straightRoad(400.0f, 12.0f));
