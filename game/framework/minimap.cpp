@@ -11,6 +11,8 @@
 #include "engine/reflect/reflect.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/input/input.h"
+#include "game/framework/full_map.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/instance.h"
 #include "game/framework/map_marker.h"
@@ -63,6 +65,13 @@ void Minimap::ClearObjectiveTarget() {
     objective_ = nullptr;
 }
 
+void Minimap::update() {
+    // "Map" is bound in the contexts of play only, so menus and cut-scenes never open it.
+    FullMap* full = FullScreen.get();
+    if (full && !full->IsOpen() && Time::timeScale() > 0.0f && Input::getButtonDown("Map"))
+        full->Open();
+}
+
 void Minimap::lateUpdate() {
     GameManager* gm = GameManager::Instance();
     Transform* player = gm ? gm->playerTransform() : nullptr;
@@ -90,6 +99,10 @@ void Minimap::lateUpdate() {
     const float cameraYaw = cam ? yawOf(cam->transform().forward()) : yawOf(player->forward());
     updateTarget(at);
     updateView(at, yawOf(player->forward()), cameraYaw);
+    if (FullMap* full = FullScreen.get())
+        if (full->IsOpen())
+            if (MapView* big = full->View.get())
+                fillBlips(*big, at, yawOf(player->forward()));
     updateScreenMarker(hasTarget_);
 }
 
@@ -166,7 +179,11 @@ void Minimap::updateView(Vec3 player, float playerYaw, float cameraYaw) {
     view->centre = {player.x, player.z};
     view->heading = settings.minimapNorthUp ? 0.0f : cameraYaw;
 
-    view->blips.clear();
+    fillBlips(*view, player, playerYaw);
+}
+
+void Minimap::fillBlips(MapView& view, Vec3 player, float playerYaw) const {
+    view.blips.clear();
     for (MapMarker* m : MapMarker::all()) {
         if (!m->enabled() || !m->Shown)
             continue;
@@ -183,7 +200,7 @@ void Minimap::updateView(Vec3 player, float playerYaw, float cameraYaw) {
             b.shape = BlipShape::Diamond;
             b.size = 14.0f;
         }
-        view->blips.push_back(b);
+        view.blips.push_back(b);
     }
     if (hasTarget_ && !targetMarker_) {
         MapBlip b;
@@ -191,7 +208,7 @@ void Minimap::updateView(Vec3 player, float playerYaw, float cameraYaw) {
         b.color = MapMarker::kindColor(MapMarkerKind::Objective);
         b.shape = BlipShape::Diamond;
         b.size = 14.0f;
-        view->blips.push_back(b);
+        view.blips.push_back(b);
     }
     // The player last, over everything.
     MapBlip me;
@@ -200,11 +217,11 @@ void Minimap::updateView(Vec3 player, float playerYaw, float cameraYaw) {
     me.heading = playerYaw;
     me.size = 16.0f;
     me.color = {1.0f, 1.0f, 1.0f, 1.0f};
-    view->blips.push_back(me);
+    view.blips.push_back(me);
 
-    view->route.clear();
+    view.route.clear();
     for (const Vec3& p : guide_.points())
-        view->route.push_back({p.x, p.z});
+        view.route.push_back({p.x, p.z});
 }
 
 void Minimap::updateScreenMarker(bool hasTarget) {
@@ -259,6 +276,7 @@ KARVOSSA_REFLECT(Minimap) {
         .field("TargetMarker", &Minimap::TargetMarker)
         .field("DistanceText", &Minimap::DistanceText)
         .field("NoRouteLabel", &Minimap::NoRouteLabel)
+        .field("FullScreen", &Minimap::FullScreen)
         .field("FootZoom", &Minimap::FootZoom)
         .field("MaxZoom", &Minimap::MaxZoom)
         .field("ZoomPerSpeed", &Minimap::ZoomPerSpeed)

@@ -5,7 +5,8 @@
 //   - picks the target (the objective an authored event set, else the markers' choice, see
 //     map_marker.h) and keeps a route to it: along the navigation mesh on foot, along the lanes
 //     while Driving; "no route" shows when there is none;
-//   - puts a marker over the target in the 3D view with its distance in metres.
+//   - puts a marker over the target in the 3D view with its distance in metres;
+//   - opens the full-screen map (full_map.h) on the "Map" button, and keeps its blips current.
 // The marker and the distance live in the HUD's indicator group, so they fade with the HUD.
 #pragma once
 
@@ -25,6 +26,7 @@ class Transform;
 
 namespace game {
 
+class FullMap;
 class MapMarker;
 
 class Minimap : public engine::Behaviour {
@@ -35,6 +37,7 @@ public:
     engine::Ref<engine::RectTransform> TargetMarker; // over the target on the screen
     engine::Ref<engine::Text> DistanceText;          // under it: "42 m"
     engine::Ref<engine::GameObject> NoRouteLabel;    // "no route"
+    engine::Ref<FullMap> FullScreen;                 // opened by the "Map" button
     float FootZoom = 150.0f; // metres across at a walk
     float MaxZoom = 420.0f;
     float ZoomPerSpeed = 8.0f; // more metres across for each metre per second above a run
@@ -51,6 +54,7 @@ public:
 
     void awake() override;
     void onDestroy() override;
+    void update() override;
     void lateUpdate() override;
 
     // Authored events of mission steps point the route at their objective, and clear it.
@@ -64,6 +68,7 @@ public:
 
 private:
     void updateView(engine::Vec3 player, float playerYaw, float cameraYaw);
+    void fillBlips(engine::MapView& view, engine::Vec3 player, float playerYaw) const;
     void updateTarget(engine::Vec3 player);
     void updateScreenMarker(bool hasTarget);
 

@@ -1,9 +1,12 @@
-// The map's target choice and the minimap's blips, route state and objective.
+// The map's target choice, the minimap's blips, route state and objective, and the full map.
 #include "tests/support/framework_fixture.h"
 
 #include "engine/city/map_view.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/ui/rect_transform.h"
+#include "game/framework/full_map.h"
 #include "game/framework/map_marker.h"
 #include "game/framework/minimap.h"
 
@@ -103,4 +106,38 @@ TEST_F(MinimapTest, WithoutAWayThereTheHudSaysNoRouteAndTheObjectiveTakesOver) {
     EXPECT_EQ(map->TargetName, "");
     EXPECT_EQ(map->RouteState, "None");
     EXPECT_FALSE(map->NoRouteLabel->activeSelf());
+}
+
+TEST_F(MinimapTest, TheMapButtonOpensTheFullMapWhichHoldsTheGameAndClosesOnTheSameButton) {
+    GameObject& screen = world.create("MapScreen");
+    screen.setActive(false);
+    FullMap& full = screen.addComponent<FullMap>();
+    GameObject& bigObject = world.create("View", &screen);
+    bigObject.addComponent<RectTransform>();
+    MapView& big = bigObject.addComponent<MapView>();
+    big.setViewRect({{0, 0}, {1000, 600}});
+    full.View = &big;
+    map->FullScreen = &full;
+    marker("Shop", {30, 0, 0}, MapMarkerKind::Place, false);
+    world.step();
+
+    InputSystem& in = world->subsystem<InputSystem>();
+    in.pressScriptedButton("Map", 0.0f);
+    world.step();
+    ASSERT_TRUE(full.IsOpen());
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
+    world.step();
+    EXPECT_TRUE(full.IsOpen()) << "the press that opened it does not close it";
+    EXPECT_EQ(big.blips.size(), 2u) << "the shop and the player";
+    EXPECT_FLOAT_EQ(big.heading, 0.0f);
+
+    in.pressScriptedButton("MapZoomOut", 0.0f);
+    const float across = big.metresAcross;
+    world.step();
+    EXPECT_NEAR(big.metresAcross, across * full.ZoomStep, 1e-3f);
+
+    in.pressScriptedButton("Map", 0.0f);
+    world.step();
+    EXPECT_FALSE(full.IsOpen());
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
 }
