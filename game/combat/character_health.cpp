@@ -26,6 +26,7 @@
 #include "game/framework/ui_manager.h"
 #include "game/player/step_trigger.h"
 #include "game/sound/audio_clip_player.h"
+#include "game/framework/map_marker.h"
 
 namespace game {
 
@@ -95,6 +96,9 @@ void CharacterHealth::loseHealth(float d) {
 
 void CharacterHealth::die() {
     IsDead = true;
+    // The fallen leave the map.
+    if (MapMarker* m = gameObject().getComponent<MapMarker>())
+        m->Hide();
     OnDead.invoke();
     if (Collider* c = col.get())
         c->setEnabled(false);

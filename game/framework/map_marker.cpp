@@ -89,7 +89,9 @@ KARVOSSA_REFLECT(MapMarker) {
         .field("Shown", &MapMarker::Shown)
         .field("Target", &MapMarker::Target)
         .field("TargetPriority", &MapMarker::TargetPriority)
-        .field("Label", &MapMarker::Label);
+        .field("Label", &MapMarker::Label)
+        .op("Show", &MapMarker::Show)
+        .op("Hide", &MapMarker::Hide);
 }
 
 } // namespace game

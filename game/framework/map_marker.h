@@ -40,6 +40,10 @@ public:
     void onEnable() override;
     void onDisable() override;
 
+    // For authored events: an enemy's death hides its blip.
+    void Show() { Shown = true; }
+    void Hide() { Shown = false; }
+
     std::string displayName() const;
     // The markers of active objects, in the order they were switched on.
     static std::vector<MapMarker*> all();
