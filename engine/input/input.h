@@ -87,6 +87,7 @@ public:
     int pushContext(std::string_view name); // a handle for popContext
     void popContext(int handle);
     const std::string& context() const;
+    const std::string& baseContext() const { return baseContext_; }
     const ControlContext* currentContext() const;
     // The pointer should be free: the context is a menu's, or "FreePointer" is held (Alt).
     bool wantsFreePointer() const;

@@ -21,12 +21,12 @@
 #include "game/combat/hit_data.h"
 #include "game/framework/activity_manager.h"
 #include "game/framework/game_manager.h"
+#include "game/framework/map_marker.h"
 #include "game/framework/player_control.h"
 #include "game/framework/qv_methods.h"
 #include "game/framework/ui_manager.h"
 #include "game/player/step_trigger.h"
 #include "game/sound/audio_clip_player.h"
-#include "game/framework/map_marker.h"
 
 namespace game {
 

@@ -133,13 +133,14 @@ void Minimap::updateTarget(Vec3 player) {
         TargetName.clear();
     }
 
-    if (Driving != wasDriving_) {
-        guide_.clear(); // a new kind of route
-        wasDriving_ = Driving;
-    }
     Engine& engine = gameObject().engine();
+    const bool driving = Driving || engine.subsystem<InputSystem>().baseContext() == "InCar";
+    if (driving != wasDriving_) {
+        guide_.clear(); // a new kind of route
+        wasDriving_ = driving;
+    }
     RouteFinder finder;
-    if (Driving) {
+    if (driving) {
         if (const CityLayout* city = CityBuilder::current(engine))
             finder = [city](Vec3 from, Vec3 to) { return laneRoute(city->lanes, from, to); };
     } else {

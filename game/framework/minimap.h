@@ -4,7 +4,7 @@
 //   - draws a blip for the player and one for every shown MapMarker in range;
 //   - picks the target (the objective an authored event set, else the markers' choice, see
 //     map_marker.h) and keeps a route to it: along the navigation mesh on foot, along the lanes
-//     while Driving; "no route" shows when there is none;
+//     in a car; "no route" shows when there is none;
 //   - puts a marker over the target in the 3D view with its distance in metres;
 //   - opens the full-screen map (full_map.h) on the "Map" button, and keeps its blips current.
 // The marker and the distance live in the HUD's indicator group, so they fade with the HUD.
@@ -42,7 +42,8 @@ public:
     float MaxZoom = 420.0f;
     float ZoomPerSpeed = 8.0f; // more metres across for each metre per second above a run
     float Size = 230.0f;       // reference pixels across, times the player's minimap size
-    // Set by the vehicle code while the player drives: the route follows the lanes.
+    // The route follows the lanes while the player drives: while this is set, or while the
+    // controls are those of a car (the "InCar" context of play).
     bool Driving = false;
 
     // Run-time state, for the HUD and for scripts.

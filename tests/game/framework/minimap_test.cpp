@@ -93,6 +93,14 @@ TEST_F(MinimapTest, WithoutAWayThereTheHudSaysNoRouteAndTheObjectiveTakesOver) {
     EXPECT_TRUE(map->NoRouteLabel->activeSelf());
     EXPECT_NEAR(map->TargetDistance, 40.0f, 1e-3f);
 
+    // In a car the route is searched again, along the lanes (this world has no city either).
+    const int searches = map->RouteSearches;
+    world->subsystem<InputSystem>().setBaseContext("InCar");
+    world.step();
+    EXPECT_EQ(map->RouteSearches, searches + 1);
+    EXPECT_EQ(map->RouteState, "NoRoute");
+    world->subsystem<InputSystem>().setBaseContext("OnFoot");
+
     GameObject& step = world.create("ReachTheGate");
     step.transform().setPosition({0, 0, -25});
     map->SetObjectiveTarget(&step.transform());
