@@ -11,25 +11,32 @@ namespace game {
 using namespace engine;
 
 namespace {
-std::vector<MapMarker*>& registry() {
-    static std::vector<MapMarker*> markers;
+// Refs, so that a marker whose engine went away without switching it off reads as gone.
+std::vector<Ref<MapMarker>>& registry() {
+    static std::vector<Ref<MapMarker>> markers;
     return markers;
 }
 } // namespace
 
 void MapMarker::onEnable() {
     auto& list = registry();
-    if (std::find(list.begin(), list.end(), this) == list.end())
-        list.push_back(this);
+    std::erase_if(list, [](const Ref<MapMarker>& m) { return !m; });
+    if (std::find_if(list.begin(), list.end(), [this](const Ref<MapMarker>& m) { return m.get() == this; }) ==
+        list.end())
+        list.emplace_back(this);
 }
 
 void MapMarker::onDisable() {
-    auto& list = registry();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    std::erase_if(registry(), [this](const Ref<MapMarker>& m) { return !m || m.get() == this; });
 }
 
 std::vector<MapMarker*> MapMarker::all() {
-    return registry();
+    std::vector<MapMarker*> out;
+    out.reserve(registry().size());
+    for (const Ref<MapMarker>& m : registry())
+        if (MapMarker* p = m.get())
+            out.push_back(p);
+    return out;
 }
 
 std::string MapMarker::displayName() const {
