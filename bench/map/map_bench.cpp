@@ -87,7 +87,8 @@ void MinimapFrame(benchmark::State& state) {
         view.route.push_back({p.x, p.z});
     for (int i = 0; i < 20; ++i) {
         MapBlip b;
-        b.position = view.centre + Vec2(static_cast<float>(i * 17 % 200) - 100.0f, static_cast<float>(i * 29 % 200) - 100.0f);
+        b.position = view.centre + Vec2(static_cast<float>(i * 17 % 200) - 100.0f,
+                                        static_cast<float>(i * 29 % 200) - 100.0f);
         view.blips.push_back(b);
     }
     std::vector<UiTriangle> tris;

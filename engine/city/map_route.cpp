@@ -135,7 +135,9 @@ RoutePlan laneRoute(const LaneGraph& lanes, Vec3 from, Vec3 to, float reach) {
         const bool last = i + 1 == chain.size();
         const bool change = !last && (chain[i + 1] == lane.left || chain[i + 1] == lane.right);
         // A lane change moves across at the same distance along, a little further on.
-        const float until = last ? b->distance : change ? std::min(at + 10.0f, lanes.length(lane.id)) : lanes.length(lane.id);
+        const float until = last     ? b->distance
+                            : change ? std::min(at + 10.0f, lanes.length(lane.id))
+                                     : lanes.length(lane.id);
         appendLane(lane, at, until, points);
         at = change ? until : 0.0f;
     }

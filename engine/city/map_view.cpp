@@ -60,7 +60,8 @@ void addDisc(Vec2 c, float radius, int segments, Color color, std::vector<UiTria
 }
 
 // A polygon of points around a centre, turned so that `up` points along its first axis.
-void addShapeAround(Vec2 c, Vec2 up, std::initializer_list<Vec2> local, Color color, std::vector<UiTriangle>& out) {
+void addShapeAround(Vec2 c, Vec2 up, std::initializer_list<Vec2> local, Color color,
+                    std::vector<UiTriangle>& out) {
     const Vec2 right(up.y, -up.x);
     std::vector<Vec2> pts;
     pts.reserve(local.size());
@@ -218,10 +219,12 @@ void MapView::addBlip(const MapBlip& blip, float alpha, std::vector<UiTriangle>&
         for (int pass = 0; pass < 2; ++pass) {
             const float g = pass == 0 ? 1.0f + r : 1.0f;
             const Color col = pass == 0 ? dark : fill;
-            addShapeAround(c, up, {{0.0f, 0.6f * h * g}, {-0.45f * h * g, -0.4f * h * g}, {0.0f, -0.15f * h * g}}, col,
-                           out);
-            addShapeAround(c, up, {{0.0f, 0.6f * h * g}, {0.0f, -0.15f * h * g}, {0.45f * h * g, -0.4f * h * g}}, col,
-                           out);
+            addShapeAround(c, up,
+                           {{0.0f, 0.6f * h * g}, {-0.45f * h * g, -0.4f * h * g}, {0.0f, -0.15f * h * g}},
+                           col, out);
+            addShapeAround(c, up,
+                           {{0.0f, 0.6f * h * g}, {0.0f, -0.15f * h * g}, {0.45f * h * g, -0.4f * h * g}},
+                           col, out);
         }
         return;
     }
@@ -232,15 +235,19 @@ void MapView::addBlip(const MapBlip& blip, float alpha, std::vector<UiTriangle>&
         addDisc(c, half, 14, fill, out);
         break;
     case BlipShape::Square:
-        addShapeAround(c, {0, 1}, {{-half - rim, -half - rim}, {half + rim, -half - rim}, {half + rim, half + rim},
-                                   {-half - rim, half + rim}},
+        addShapeAround(c, {0, 1},
+                       {{-half - rim, -half - rim},
+                        {half + rim, -half - rim},
+                        {half + rim, half + rim},
+                        {-half - rim, half + rim}},
                        dark, out);
         addShapeAround(c, {0, 1}, {{-half, -half}, {half, -half}, {half, half}, {-half, half}}, fill, out);
         break;
     case BlipShape::Diamond:
     case BlipShape::Arrow: {
         const float d = half * 1.25f;
-        addShapeAround(c, {0, 1}, {{0, -d - rim * 1.4f}, {d + rim * 1.4f, 0}, {0, d + rim * 1.4f}, {-d - rim * 1.4f, 0}},
+        addShapeAround(c, {0, 1},
+                       {{0, -d - rim * 1.4f}, {d + rim * 1.4f, 0}, {0, d + rim * 1.4f}, {-d - rim * 1.4f, 0}},
                        dark, out);
         addShapeAround(c, {0, 1}, {{0, -d}, {d, 0}, {0, d}, {-d, 0}}, fill, out);
         break;
@@ -317,7 +324,8 @@ void MapView::buildTriangles(std::vector<UiTriangle>& out) const {
     const float scale = uiScale();
     for (int pass = 0; pass < 2 && route.size() >= 2; ++pass) {
         const float halfWidth = (routeWidth * 0.5f + (pass == 0 ? 1.5f : 0.0f)) * scale;
-        const Color c = pass == 0 ? withAlpha({0.05f, 0.05f, 0.05f, 0.8f}, alpha) : withAlpha(routeColor, alpha);
+        const Color c =
+            pass == 0 ? withAlpha({0.05f, 0.05f, 0.05f, 0.8f}, alpha) : withAlpha(routeColor, alpha);
         std::vector<Vec2> quad(4);
         for (std::size_t i = 0; i + 1 < route.size(); ++i) {
             const Vec2 a = mid + worldToView(route[i]), b = mid + worldToView(route[i + 1]);
@@ -340,8 +348,10 @@ void MapView::buildTriangles(std::vector<UiTriangle>& out) const {
         const float w = borderWidth * scale;
         if (round) {
             for (int i = 0; i < kDiscSegments; ++i) {
-                const Vec2 p = clip_[static_cast<std::size_t>(i)], q = clip_[static_cast<std::size_t>((i + 1) % kDiscSegments)];
-                const Vec2 pi = mid + (p - mid) * ((radius - w) / radius), qi = mid + (q - mid) * ((radius - w) / radius);
+                const Vec2 p = clip_[static_cast<std::size_t>(i)],
+                           q = clip_[static_cast<std::size_t>((i + 1) % kDiscSegments)];
+                const Vec2 pi = mid + (p - mid) * ((radius - w) / radius),
+                           qi = mid + (q - mid) * ((radius - w) / radius);
                 out.push_back({pi, p, q, c});
                 out.push_back({pi, q, qi, c});
             }

@@ -33,9 +33,9 @@ struct MapBlip {
     Vec2 position{0.0f}; // world x, z
     Color color = Color::white();
     BlipShape shape = BlipShape::Dot;
-    float size = 12.0f;       // reference pixels across (scaled with the canvas)
-    float heading = 0.0f;     // an arrow's world yaw, degrees
-    bool stickToEdge = true;  // beyond the edge: held on it, else hidden
+    float size = 12.0f;      // reference pixels across (scaled with the canvas)
+    float heading = 0.0f;    // an arrow's world yaw, degrees
+    bool stickToEdge = true; // beyond the edge: held on it, else hidden
 };
 
 // Where a blip is drawn: its point from the rect's centre in screen pixels, and whether it was
@@ -61,7 +61,7 @@ public:
     float mapAlpha = 0.92f; // the city's shapes, so the world shows faintly through
 
     // Set each frame by whoever drives the view.
-    Vec2 centre{0.0f};   // world x, z at the middle of the rect
+    Vec2 centre{0.0f};    // world x, z at the middle of the rect
     float heading = 0.0f; // world yaw that points up; 0 is north-up
     std::vector<MapBlip> blips;
     std::vector<Vec2> route; // world x, z, from the start to the target
@@ -73,7 +73,10 @@ public:
 
     // The rect the view draws in, in screen pixels; the current screen rect unless set (for
     // code that projects without a canvas, as tests and the headless game do).
-    void setViewRect(const Rect& rect) { fixedRect_ = rect; hasFixedRect_ = true; }
+    void setViewRect(const Rect& rect) {
+        fixedRect_ = rect;
+        hasFixedRect_ = true;
+    }
     Rect viewRect() const;
     float pixelsPerMetre() const;
     // The screen-pixel size of one reference pixel (the canvas's scale).

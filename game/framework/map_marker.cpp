@@ -78,12 +78,9 @@ std::optional<int> chooseMapTarget(Vec3 player, std::span<const MapTargetCandida
 }
 
 KARVOSSA_REFLECT(MapMarkerKind) {
-    reflect::Enum<MapMarkerKind>("MapMarkerKind", {{"Objective", 0},
-                                                   {"Customer", 1},
-                                                   {"Supplier", 2},
-                                                   {"Enemy", 3},
-                                                   {"Car", 4},
-                                                   {"Place", 5}});
+    reflect::Enum<MapMarkerKind>(
+        "MapMarkerKind",
+        {{"Objective", 0}, {"Customer", 1}, {"Supplier", 2}, {"Enemy", 3}, {"Car", 4}, {"Place", 5}});
 }
 
 KARVOSSA_REFLECT(MapMarker) {

@@ -6,12 +6,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/nav/nav_system.h"
 #include "engine/platform/player_settings.h"
 #include "engine/reflect/reflect.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/input/input.h"
 #include "game/framework/full_map.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/instance.h"
@@ -149,7 +149,8 @@ void Minimap::updateTarget(Vec3 player) {
     }
     if (!finder)
         finder = [](Vec3, Vec3) { return RoutePlan{RouteStatus::NoRoute, {}, 0.0f}; };
-    guide_.update(player, hasTarget_ ? std::optional<Vec3>(targetPosition_) : std::nullopt, Time::time(), finder);
+    guide_.update(player, hasTarget_ ? std::optional<Vec3>(targetPosition_) : std::nullopt, Time::time(),
+                  finder);
     RouteSearches = guide_.searches();
     RouteLength = guide_.length();
     TargetDistance = hasTarget_ ? flatDistance(player, targetPosition_) : 0.0f;
@@ -176,7 +177,8 @@ void Minimap::updateView(Vec3 player, float playerYaw, float cameraYaw) {
             view->setMap(&city->map);
 
     // A run (about 6 m/s) keeps the walking zoom; faster widens it.
-    view->metresAcross = std::clamp(FootZoom + std::max(0.0f, speed_ - 6.0f) * ZoomPerSpeed, FootZoom, MaxZoom);
+    view->metresAcross =
+        std::clamp(FootZoom + std::max(0.0f, speed_ - 6.0f) * ZoomPerSpeed, FootZoom, MaxZoom);
     view->centre = {player.x, player.z};
     view->heading = settings.minimapNorthUp ? 0.0f : cameraYaw;
 

@@ -38,7 +38,7 @@ public:
     engine::Ref<engine::Text> DistanceText;          // under it: "42 m"
     engine::Ref<engine::GameObject> NoRouteLabel;    // "no route"
     engine::Ref<FullMap> FullScreen;                 // opened by the "Map" button
-    float FootZoom = 150.0f; // metres across at a walk
+    float FootZoom = 150.0f;                         // metres across at a walk
     float MaxZoom = 420.0f;
     float ZoomPerSpeed = 8.0f; // more metres across for each metre per second above a run
     float Size = 230.0f;       // reference pixels across, times the player's minimap size
@@ -47,7 +47,7 @@ public:
     bool Driving = false;
 
     // Run-time state, for the HUD and for scripts.
-    std::string TargetName; // empty: no target
+    std::string TargetName;          // empty: no target
     std::string RouteState = "None"; // "None", "Found" or "NoRoute"
     float RouteLength = 0.0f;        // metres left along the route
     float TargetDistance = 0.0f;     // metres in a straight line

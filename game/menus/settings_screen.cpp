@@ -95,7 +95,9 @@ void SettingsScreen::showLabels() {
                   : v.minimapNorthUp ? "Minimap: North up"
                                      : "Minimap: Turns with view";
     if (Text* t = minimapSizeLabel.get())
-        t->text = v.minimapSize < 0.9f ? "Map size: Small" : v.minimapSize > 1.1f ? "Map size: Large" : "Map size: Normal";
+        t->text = v.minimapSize < 0.9f   ? "Map size: Small"
+                  : v.minimapSize > 1.1f ? "Map size: Large"
+                                         : "Map size: Normal";
     if (Text* t = musicValue.get())
         t->text = percent(v.musicVolume);
     if (Text* t = soundValue.get())

@@ -41,7 +41,7 @@ TEST(MapViewProjection, TheHeadingPointsUpAndNorthIsUpAtZero) {
     };
     for (const Case& c : cases) {
         MapView v;
-    setUp(v);
+        setUp(v);
         v.heading = c.heading;
         const Vec2 world = v.centre + c.worldOffset;
         expectNear(v.worldToView(world), c.onScreen);
@@ -68,18 +68,18 @@ TEST(MapViewEdges, BlipsBeyondTheEdgeStickToItOnTheirRay) {
     };
     const float d = std::sqrt(0.5f);
     const Case cases[] = {
-        {true, 0.0f, {10, 0}, false, {20, 0}, {1, 0}},          // inside: where it is
-        {true, 0.0f, {200, 0}, true, {90, 0}, {1, 0}},          // east, far: on the right edge
-        {true, 90.0f, {200, 0}, true, {0, 90}, {0, 1}},         // facing east it is ahead: the top
+        {true, 0.0f, {10, 0}, false, {20, 0}, {1, 0}},  // inside: where it is
+        {true, 0.0f, {200, 0}, true, {90, 0}, {1, 0}},  // east, far: on the right edge
+        {true, 90.0f, {200, 0}, true, {0, 90}, {0, 1}}, // facing east it is ahead: the top
         {true, 0.0f, {-100, -100}, true, {-90 * d, -90 * d}, {-d, -d}},
-        {true, 0.0f, {0, 46}, true, {0, 90}, {0, 1}},           // within the margin of the rim
+        {true, 0.0f, {0, 46}, true, {0, 90}, {0, 1}},            // within the margin of the rim
         {false, 0.0f, {-100, -100}, true, {-90, -90}, {-d, -d}}, // a square's corner
         {false, 0.0f, {200, 50}, true, {90, 22.5f}, {0.97014f, 0.24254f}},
-        {false, 0.0f, {44, 44}, false, {88, 88}, {d, d}},        // a square reaches its corners
+        {false, 0.0f, {44, 44}, false, {88, 88}, {d, d}}, // a square reaches its corners
     };
     for (const Case& c : cases) {
         MapView v;
-    setUp(v, c.round);
+        setUp(v, c.round);
         v.heading = c.heading;
         MapBlip b;
         b.position = v.centre + c.worldOffset;
@@ -232,9 +232,9 @@ TEST(LaneRoutes, TheCarRouteKeepsToTheDrivingDirection) {
         float length;
     };
     const Case cases[] = {
-        {{10, 0, 2}, {50, 0, -2}, 44.0f},         // ahead on the same lane (with the steps off it)
-        {{10, 0, 0}, {5, 0, 0}, 395.0f},          // just behind: all the way round
-        {{50, 0, 0}, {100, 0, 50}, 100.0f},       // round the corner onto the next lane
+        {{10, 0, 2}, {50, 0, -2}, 44.0f},   // ahead on the same lane (with the steps off it)
+        {{10, 0, 0}, {5, 0, 0}, 395.0f},    // just behind: all the way round
+        {{50, 0, 0}, {100, 0, 50}, 100.0f}, // round the corner onto the next lane
     };
     for (const Case& c : cases) {
         const RoutePlan plan = laneRoute(g, c.from, c.to);

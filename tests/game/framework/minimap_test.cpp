@@ -17,9 +17,9 @@ using game::testing::FrameworkTest;
 TEST(MapTargetChoice, TheObjectiveWinsThenPriorityThenNearness) {
     const Vec3 player(0, 0, 0);
     const std::vector<MapTargetCandidate> mixed = {
-        {{50, 0, 0}, 1, 10},  // a customer far off
-        {{5, 0, 0}, 1, 11},   // a customer near
-        {{90, 0, 0}, 2, 12},  // the supplier, far but first while goods wait
+        {{50, 0, 0}, 1, 10}, // a customer far off
+        {{5, 0, 0}, 1, 11},  // a customer near
+        {{90, 0, 0}, 2, 12}, // the supplier, far but first while goods wait
     };
     const std::vector<MapTargetCandidate> customers = {mixed[0], mixed[1]};
     struct Case {
