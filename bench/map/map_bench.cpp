@@ -1,5 +1,6 @@
 // The map's costs on the game's city: a route across the city on foot (the navigation mesh)
-// and by car (the lane graph), between the two landmarks farthest apart (goal: 1 ms each), and
+// and by car (the lane graph), between the two landmarks farthest apart (goal: 1 ms each; the
+// navigation mesh's own path search between them is measured beside it), and
 // one minimap frame at the city's centre with a route and twenty blips (goal: 0.3 ms of CPU; it
 // adds no draw call, being part of the interface's batch). Prints each figure with its goal.
 #include "engine/city/city_builder.h"
@@ -60,6 +61,19 @@ void FootRouteAcrossTheCity(benchmark::State& state) {
     state.SetLabel("goal 1 ms");
 }
 BENCHMARK(FootRouteAcrossTheCity)->Unit(benchmark::kMillisecond);
+
+// The navigation mesh's own path search between the same points, for comparison: most of a route
+// on foot is this search.
+void NavPathAcrossTheCity(benchmark::State& state) {
+    City& c = city();
+    NavPath path;
+    for (auto _ : state) {
+        path = c.mesh->calculatePath(c.from, c.to);
+        benchmark::DoNotOptimize(path.corners.data());
+    }
+    state.counters["corners"] = static_cast<double>(path.corners.size());
+}
+BENCHMARK(NavPathAcrossTheCity)->Unit(benchmark::kMillisecond);
 
 void CarRouteAcrossTheCity(benchmark::State& state) {
     City& c = city();
