@@ -58,9 +58,11 @@ public:
     void update() override;
     void lateUpdate() override;
 
-    // Authored events of mission steps point the route at their objective, and clear it.
+    // Authored events of mission steps point the route at their objective, and clear it (from a
+    // level's scene, through its MapObjective).
     void SetObjectiveTarget(engine::Transform* target);
     void ClearObjectiveTarget();
+    engine::Transform* objectiveTarget() const { return objective_.get(); }
 
     // The route's length over that of a fresh navigation path from the player to the target
     // (0 without both), for checks that the drawn route is the way a person would walk.

@@ -8,6 +8,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/framework/full_map.h"
 #include "game/framework/map_marker.h"
+#include "game/framework/map_objective.h"
 #include "game/framework/minimap.h"
 
 using namespace engine;
@@ -109,6 +110,15 @@ TEST_F(MinimapTest, WithoutAWayThereTheHudSaysNoRouteAndTheObjectiveTakesOver) {
     EXPECT_EQ(view->blips.size(), 3u) << "the customer, the objective and the player";
 
     map->ClearObjectiveTarget();
+    // A level's step points the route through its MapObjective, while that is switched on.
+    GameObject& gate = world.create("Gate");
+    gate.setActive(false);
+    gate.transform().setPosition({0, 0, 30});
+    gate.addComponent<MapObjective>().WhileActive = true;
+    gate.setActive(true);
+    world.step();
+    EXPECT_EQ(map->TargetName, "Gate");
+    gate.setActive(false);
     customer.Shown = false;
     world.step();
     EXPECT_EQ(map->TargetName, "");
