@@ -32,6 +32,8 @@ void PlayerSettings::clampValues() {
     soundVolume = unit(soundVolume, 1.0f);
     lookSensitivity =
         std::isfinite(lookSensitivity) ? std::clamp(lookSensitivity, kMinSensitivity, kMaxSensitivity) : 1.0f;
+    minimapSize =
+        std::isfinite(minimapSize) ? std::clamp(minimapSize, kMinMinimapSize, kMaxMinimapSize) : 1.0f;
     windowWidth = std::clamp(windowWidth, 320, 16384);
     windowHeight = std::clamp(windowHeight, 240, 16384);
 }
@@ -46,6 +48,9 @@ std::string PlayerSettings::toJson() const {
     j["windowWidth"] = windowWidth;
     j["windowHeight"] = windowHeight;
     j["touchControls"] = touchControlsModeName(touchControls);
+    j["minimap"] = minimapShown;
+    j["minimapNorthUp"] = minimapNorthUp;
+    j["minimapSize"] = minimapSize;
     return j.dump(4) + "\n";
 }
 
@@ -90,12 +95,18 @@ bool readSettings(const std::string& text, const std::string& source, PlayerSett
     number("lookSensitivity", s.lookSensitivity);
     integer("windowWidth", s.windowWidth);
     integer("windowHeight", s.windowHeight);
-    if (doc.contains("fullscreen")) {
-        if (doc["fullscreen"].is_boolean())
-            s.fullscreen = doc["fullscreen"].get<bool>();
+    auto flag = [&](const char* key, bool& v) {
+        if (!doc.contains(key))
+            return;
+        if (doc[key].is_boolean())
+            v = doc[key].get<bool>();
         else
-            bad("fullscreen", "needs true or false");
-    }
+            bad(key, "needs true or false");
+    };
+    flag("fullscreen", s.fullscreen);
+    flag("minimap", s.minimapShown);
+    flag("minimapNorthUp", s.minimapNorthUp);
+    number("minimapSize", s.minimapSize);
     if (doc.contains("mouseLook")) {
         const json& m = doc["mouseLook"];
         const std::string v = m.is_string() ? m.get<std::string>() : std::string();

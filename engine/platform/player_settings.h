@@ -1,7 +1,8 @@
 // The player's own settings of the desktop front end: music and sound volume, look
 // sensitivity, how the mouse looks (while the right button is held, or always with the
 // pointer captured), fullscreen and the window size, and whether the on-screen touch
-// controls are shown. They live in settings.json in the config directory, written through writeFileAtomic,
+// controls are shown, and the minimap's (shown, north-up or turning with the camera, its size).
+// They live in settings.json in the config directory, written through writeFileAtomic,
 // and never in the game's preference store (which belongs to the game's own keys).
 // The game's stored sound switch (the listener volume) multiplies with both volumes.
 #pragma once
@@ -33,6 +34,12 @@ struct PlayerSettings {
     int windowWidth = 1280;
     int windowHeight = 720;
     TouchControlsMode touchControls = TouchControlsMode::Auto;
+    bool minimapShown = true;
+    bool minimapNorthUp = false; // false: the map turns with the camera
+    float minimapSize = 1.0f;    // a scale of the HUD corner's map, kMinMinimapSize..kMaxMinimapSize
+
+    static constexpr float kMinMinimapSize = 0.6f;
+    static constexpr float kMaxMinimapSize = 1.6f;
 
     // Values outside their range are brought into it.
     void clampValues();

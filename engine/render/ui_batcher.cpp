@@ -72,6 +72,8 @@ void UiBatcher::build(Engine& engine, std::vector<UiVertex>& out) {
             addTargetImage(*target, out);
         else if (const auto* text = dynamic_cast<const Text*>(g))
             addTextElement(*text, out);
+        else if (const auto* shape = dynamic_cast<const ShapeGraphic*>(g))
+            addShape(*shape, out);
         else
             continue;
         ++elements_;
@@ -116,6 +118,25 @@ void UiBatcher::addQuad(Vec2 min, Vec2 max, Vec4 uv, std::uint32_t rgba, float c
     out.push_back({max.x, min.y, uv.z * iw, uv.w * ih, rgba});
     out.push_back({max.x, max.y, uv.z * iw, uv.y * ih, rgba});
     out.push_back({min.x, max.y, uv.x * iw, uv.y * ih, rgba});
+}
+
+// Each triangle goes in as a quad whose last corner repeats its third, sampling the white texel.
+void UiBatcher::addShape(const ShapeGraphic& shape, std::vector<UiVertex>& out) {
+    triangles_.clear();
+    shape.buildTriangles(triangles_);
+    if (triangles_.empty())
+        return;
+    const AtlasRect& w = sprites_.white().rect;
+    const float u = (w.x + 2.0f) / static_cast<float>(atlas_.width());
+    const float v = (w.y + 2.0f) / static_cast<float>(atlas_.height());
+    out.reserve(out.size() + triangles_.size() * 4);
+    for (const UiTriangle& t : triangles_) {
+        const std::uint32_t rgba = packColor(t.color);
+        out.push_back({t.a.x, t.a.y, u, v, rgba});
+        out.push_back({t.b.x, t.b.y, u, v, rgba});
+        out.push_back({t.c.x, t.c.y, u, v, rgba});
+        out.push_back({t.c.x, t.c.y, u, v, rgba});
+    }
 }
 
 void UiBatcher::addRect(const Rect& r, const Color& c, std::vector<UiVertex>& out) {

@@ -1,7 +1,8 @@
 // Turns the interface of the loaded scenes into one list of quads, back to front in the event
 // system's draw order: images (plain, sprite, nine-sliced panels, filled from the left by their
 // fill amount), texts, the menu focus frame over the selected control and, optionally, the
-// debug overlay. Controls that cannot be pressed are drawn greyed. Everything samples the one atlas, so
+// debug overlay. Controls that cannot be pressed are drawn greyed; shape graphics (the map view)
+// add their own flat triangles. Everything samples the one atlas, so
 // the whole interface is a single draw call, except the images of render targets: their quads
 // (texture coordinates 0..1) are listed apart, to be drawn with their own texture between the
 // runs of atlas quads. Pure CPU work: no GPU is needed to build it.
@@ -14,6 +15,7 @@
 #include "engine/render/gpu_device.h"
 #include "engine/render/sprites.h"
 #include "engine/render/text_layout.h"
+#include "engine/ui/shape_graphic.h"
 
 #include <string>
 #include <unordered_set>
@@ -63,6 +65,7 @@ private:
     void addImage(const Image& image, std::vector<UiVertex>& out);
     void addTargetImage(const RenderTargetImage& image, std::vector<UiVertex>& out);
     void addTextElement(const Text& text, std::vector<UiVertex>& out);
+    void addShape(const ShapeGraphic& shape, std::vector<UiVertex>& out);
     void addGlyphs(const TextLayoutResult& layout, float alpha, std::vector<UiVertex>& out,
                    Color tint = Color::white());
     Color tintOf(const Graphic& g) const;
@@ -82,6 +85,7 @@ private:
     std::uint32_t atlasGeneration_ = ~0u;
     std::size_t elements_ = 0;
     std::vector<UiTargetQuad> targets_;
+    std::vector<UiTriangle> triangles_;
 };
 
 } // namespace engine

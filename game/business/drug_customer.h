@@ -52,6 +52,8 @@ public:
     engine::Routine SuccessfullyDone();
     engine::Routine DoneSupplying();
     void ClearAllPlayerBagItems();
+    // The goods of the current order have gone over (the payout follows a moment later).
+    bool goodsHandedOver() const { return delivered_ && delivered_ == ItemNeeded; }
 
 private:
     engine::RoutineHandle listing_;

@@ -21,6 +21,7 @@
 #include "game/combat/hit_data.h"
 #include "game/framework/activity_manager.h"
 #include "game/framework/game_manager.h"
+#include "game/framework/map_marker.h"
 #include "game/framework/player_control.h"
 #include "game/framework/qv_methods.h"
 #include "game/framework/ui_manager.h"
@@ -95,6 +96,9 @@ void CharacterHealth::loseHealth(float d) {
 
 void CharacterHealth::die() {
     IsDead = true;
+    // The fallen leave the map.
+    if (MapMarker* m = gameObject().getComponent<MapMarker>())
+        m->Hide();
     OnDead.invoke();
     if (Collider* c = col.get())
         c->setEnabled(false);

@@ -9,6 +9,7 @@
 #include "engine/ui/graphic.h"
 #include "game/combat/enemy.h"
 #include "game/combat/hit_data.h"
+#include "game/framework/map_marker.h"
 
 namespace game {
 
@@ -39,6 +40,8 @@ void EnemyHealth::Damage(HitData& Data) {
         ai->SetDetectionAfterHit();
     if (MaxHealth < 0.0f) {
         IsDead = true;
+        if (MapMarker* m = gameObject().getComponent<MapMarker>())
+            m->Hide();
         startRoutine(dying());
         if (Animator* a = Anim.get())
             a->crossFadeInFixedTime("Die", 0.3f);

@@ -90,6 +90,14 @@ void SettingsScreen::showLabels() {
         t->text = touchLabel(v.touchControls);
     if (Text* t = mouseLookLabel.get())
         t->text = v.captureMouse ? "Mouse look: always (Alt frees the pointer)" : "Mouse look: right button held";
+    if (Text* t = minimapLabel.get())
+        t->text = !v.minimapShown    ? "Minimap: Off"
+                  : v.minimapNorthUp ? "Minimap: North up"
+                                     : "Minimap: Turns with view";
+    if (Text* t = minimapSizeLabel.get())
+        t->text = v.minimapSize < 0.9f   ? "Map size: Small"
+                  : v.minimapSize > 1.1f ? "Map size: Large"
+                                         : "Map size: Normal";
     if (Text* t = musicValue.get())
         t->text = percent(v.musicVolume);
     if (Text* t = soundValue.get())
@@ -105,6 +113,31 @@ void SettingsScreen::ToggleMouseLook() {
     s.set(next);
     showLabels();
     showControls();
+}
+
+// Turning with the view, north-up, off, and round again.
+void SettingsScreen::CycleMinimap() {
+    PlayerSettingsStore& s = store(*this);
+    PlayerSettings next = s.values();
+    if (!next.minimapShown) {
+        next.minimapShown = true;
+        next.minimapNorthUp = false;
+    } else if (!next.minimapNorthUp) {
+        next.minimapNorthUp = true;
+    } else {
+        next.minimapShown = false;
+    }
+    s.set(next);
+    showLabels();
+}
+
+// Normal, large, small, and round again.
+void SettingsScreen::CycleMinimapSize() {
+    PlayerSettingsStore& s = store(*this);
+    PlayerSettings next = s.values();
+    next.minimapSize = next.minimapSize < 0.9f ? 1.0f : next.minimapSize > 1.1f ? 0.75f : 1.3f;
+    s.set(next);
+    showLabels();
 }
 
 void SettingsScreen::ShowControls() {
@@ -220,6 +253,14 @@ void SettingsScreen::onEnable() {
         boundMouseLook_ = b;
         mouseLookListener_ = b->onClick.addListener([this] { ToggleMouseLook(); });
     }
+    if (Button* b = minimapButton.get()) {
+        boundMinimap_ = b;
+        minimapListener_ = b->onClick.addListener([this] { CycleMinimap(); });
+    }
+    if (Button* b = minimapSizeButton.get()) {
+        boundMinimapSize_ = b;
+        minimapSizeListener_ = b->onClick.addListener([this] { CycleMinimapSize(); });
+    }
     Refresh();
     showControls();
 }
@@ -237,8 +278,12 @@ void SettingsScreen::unbind() {
         b->onClick.removeListener(touchListener_);
     if (Button* b = boundMouseLook_.get())
         b->onClick.removeListener(mouseLookListener_);
+    if (Button* b = boundMinimap_.get())
+        b->onClick.removeListener(minimapListener_);
+    if (Button* b = boundMinimapSize_.get())
+        b->onClick.removeListener(minimapSizeListener_);
     boundMusic_ = boundSound_ = boundSensitivity_ = nullptr;
-    boundFullscreen_ = boundTouch_ = boundMouseLook_ = nullptr;
+    boundFullscreen_ = boundTouch_ = boundMouseLook_ = boundMinimap_ = boundMinimapSize_ = nullptr;
 }
 
 void SettingsScreen::onDisable() {
@@ -260,6 +305,10 @@ KARVOSSA_REFLECT(SettingsScreen) {
         .field("touchControlsLabel", &SettingsScreen::touchControlsLabel)
         .field("mouseLookButton", &SettingsScreen::mouseLookButton)
         .field("mouseLookLabel", &SettingsScreen::mouseLookLabel)
+        .field("minimapButton", &SettingsScreen::minimapButton)
+        .field("minimapLabel", &SettingsScreen::minimapLabel)
+        .field("minimapSizeButton", &SettingsScreen::minimapSizeButton)
+        .field("minimapSizeLabel", &SettingsScreen::minimapSizeLabel)
         .field("musicValue", &SettingsScreen::musicValue)
         .field("soundValue", &SettingsScreen::soundValue)
         .field("sensitivityValue", &SettingsScreen::sensitivityValue)
@@ -271,6 +320,8 @@ KARVOSSA_REFLECT(SettingsScreen) {
         .op("ToggleFullscreen", &SettingsScreen::ToggleFullscreen)
         .op("CycleTouchControls", &SettingsScreen::CycleTouchControls)
         .op("ToggleMouseLook", &SettingsScreen::ToggleMouseLook)
+        .op("CycleMinimap", &SettingsScreen::CycleMinimap)
+        .op("CycleMinimapSize", &SettingsScreen::CycleMinimapSize)
         .op("ShowControls", &SettingsScreen::ShowControls)
         .op("HideControls", &SettingsScreen::HideControls)
         .op("NextControls", &SettingsScreen::NextControls)

@@ -2,7 +2,8 @@
 // settings. Sliders show the stored values when the screen opens and write them as they move,
 // each with a label of its value; the buttons toggle fullscreen, the mouse look (right button
 // held, or always with the pointer captured) and cycle the touch controls through auto, on
-// and off, with their labels saying the current choice. The controls page shows the
+// and off, and cycle the minimap (turning with the camera, north-up, off) and its size, with
+// their labels saying the current choice. The controls page shows the
 // controls table of one context of play at a time (on foot, in a car, in menus...). The file is written when the screen closes
 // (and at once for the buttons), so a slider drag does not write the file every frame.
 // The settings model (PlayerSettings and its store) is the engine's; this menu behaviour only
@@ -36,6 +37,10 @@ public:
     engine::Ref<engine::Text> touchControlsLabel;
     engine::Ref<engine::Button> mouseLookButton;
     engine::Ref<engine::Text> mouseLookLabel;
+    engine::Ref<engine::Button> minimapButton;
+    engine::Ref<engine::Text> minimapLabel;
+    engine::Ref<engine::Button> minimapSizeButton;
+    engine::Ref<engine::Text> minimapSizeLabel;
     engine::Ref<engine::Text> musicValue;
     engine::Ref<engine::Text> soundValue;
     engine::Ref<engine::Text> sensitivityValue;
@@ -48,6 +53,8 @@ public:
     void ToggleFullscreen();
     void CycleTouchControls();
     void ToggleMouseLook();
+    void CycleMinimap();
+    void CycleMinimapSize();
     void ShowControls();
     void HideControls();
     void NextControls();
@@ -68,8 +75,10 @@ private:
 
     std::uint64_t musicListener_ = 0, soundListener_ = 0, sensitivityListener_ = 0;
     std::uint64_t fullscreenListener_ = 0, touchListener_ = 0, mouseLookListener_ = 0;
+    std::uint64_t minimapListener_ = 0, minimapSizeListener_ = 0;
     engine::Ref<engine::Slider> boundMusic_, boundSound_, boundSensitivity_;
     engine::Ref<engine::Button> boundFullscreen_, boundTouch_, boundMouseLook_;
+    engine::Ref<engine::Button> boundMinimap_, boundMinimapSize_;
     bool pendingSave_ = false;
     bool refreshing_ = false;
 };

@@ -22,6 +22,9 @@ TEST(PlayerSettingsFile, SavedSettingsLoadBackTheSame) {
     s.windowHeight = 900;
     s.touchControls = TouchControlsMode::Off;
     s.captureMouse = true;
+    s.minimapShown = false;
+    s.minimapNorthUp = true;
+    s.minimapSize = 1.25f;
     ASSERT_TRUE(s.save(dir.path()));
     EXPECT_EQ(PlayerSettings::load(dir.path()), s);
 }
@@ -45,6 +48,8 @@ TEST(PlayerSettingsFile, BadValuesKeepTheirDefaultAndNameTheKey) {
     quiet.soundVolume = 0.0f;
     PlayerSettings slow;
     slow.lookSensitivity = PlayerSettings::kMinSensitivity;
+    PlayerSettings bigMap;
+    bigMap.minimapSize = PlayerSettings::kMaxMinimapSize;
     const Case cases[] = {
         {R"({"musicVolume": "loud"})", "musicVolume", PlayerSettings()},
         {R"({"musicVolume": 7})", "", loud},
@@ -54,6 +59,8 @@ TEST(PlayerSettingsFile, BadValuesKeepTheirDefaultAndNameTheKey) {
         {R"({"touchControls": "sometimes"})", "touchControls", PlayerSettings()},
         {R"({"mouseLook": "wiggle"})", "mouseLook", PlayerSettings()},
         {R"({"windowWidth": 1.5})", "windowWidth", PlayerSettings()},
+        {R"({"minimap": "on"})", "minimap", PlayerSettings()},
+        {R"({"minimapSize": 9})", "", bigMap},
         {R"([1, 2])", "not a JSON object", PlayerSettings()},
         {R"({"musicVolume": )", "not a JSON object", PlayerSettings()},
     };

@@ -36,6 +36,14 @@ protected:
         tc.addComponent<RectTransform>();
         touch = &tc.addComponent<Button>();
         touchLabel = &tc.addComponent<Text>();
+        GameObject& mm = world.create("Minimap", canvas);
+        mm.addComponent<RectTransform>();
+        minimap = &mm.addComponent<Button>();
+        minimapLabel = &mm.addComponent<Text>();
+        GameObject& ms = world.create("MinimapSize", canvas);
+        ms.addComponent<RectTransform>();
+        minimapSize = &ms.addComponent<Button>();
+        minimapSizeLabel = &ms.addComponent<Text>();
 
         PlayerSettings s;
         s.musicVolume = 0.2f;
@@ -52,6 +60,10 @@ protected:
         screen->fullscreenLabel = fullscreenLabel;
         screen->touchControlsButton = touch;
         screen->touchControlsLabel = touchLabel;
+        screen->minimapButton = minimap;
+        screen->minimapLabel = minimapLabel;
+        screen->minimapSizeButton = minimapSize;
+        screen->minimapSizeLabel = minimapSizeLabel;
         screenObj.setActive(true);
     }
     PlayerSettingsStore& store() { return world->subsystem<PlayerSettingsStore>(); }
@@ -60,8 +72,8 @@ protected:
     TestWorld world;
     GameObject* canvas = nullptr;
     Slider *music = nullptr, *sound = nullptr, *sensitivity = nullptr;
-    Button *fullscreen = nullptr, *touch = nullptr;
-    Text *fullscreenLabel = nullptr, *touchLabel = nullptr;
+    Button *fullscreen = nullptr, *touch = nullptr, *minimap = nullptr, *minimapSize = nullptr;
+    Text *fullscreenLabel = nullptr, *touchLabel = nullptr, *minimapLabel = nullptr, *minimapSizeLabel = nullptr;
     game::SettingsScreen* screen = nullptr;
 };
 
@@ -101,6 +113,28 @@ TEST_F(Screen, ButtonsToggleFullscreenAndCycleTheTouchControls) {
         EXPECT_EQ(touchLabel->text, expected);
     }
     EXPECT_EQ(onDisk().touchControls, TouchControlsMode::Auto);
+}
+
+TEST_F(Screen, TheMinimapCyclesThroughTurningNorthUpAndOffAndItsSizes) {
+    EXPECT_EQ(minimapLabel->text, "Minimap: Turns with view");
+    EXPECT_EQ(minimapSizeLabel->text, "Map size: Normal");
+    struct Step {
+        const char* label;
+        bool shown, northUp;
+    };
+    const Step modes[] = {{"Minimap: North up", true, true}, {"Minimap: Off", false, true}, {"Minimap: Turns with view", true, false}};
+    for (const Step& m : modes) {
+        minimap->press();
+        EXPECT_EQ(minimapLabel->text, m.label);
+        EXPECT_EQ(onDisk().minimapShown, m.shown) << m.label;
+        EXPECT_EQ(onDisk().minimapNorthUp, m.northUp) << m.label;
+    }
+    const std::pair<const char*, float> sizes[] = {{"Map size: Large", 1.3f}, {"Map size: Small", 0.75f}, {"Map size: Normal", 1.0f}};
+    for (const auto& [label, size] : sizes) {
+        minimapSize->press();
+        EXPECT_EQ(minimapSizeLabel->text, label);
+        EXPECT_FLOAT_EQ(onDisk().minimapSize, size);
+    }
 }
 
 TEST_F(Screen, ResetBringsBackTheDefaultsButKeepsTheWindowSize) {
