@@ -279,6 +279,7 @@ GameObject& Engine::createObject(std::string name, GameObject* parent, Scene* sc
     GameObject& ref = *obj;
     if (parent) {
         ref.parent_ = parent;
+        ref.transform_->parent_ = parent->transform_;
         parent->children_.push_back(std::move(obj));
     } else {
         if (!scene)

@@ -156,6 +156,8 @@ public:
     // Number of active, enabled behaviours with an update (for tests and the overlay).
     std::size_t updateListSize() const { return update_.size(); }
     std::size_t objectCount() const;
+    // Grows whenever an object moves to another parent, for caches of what lies above objects.
+    std::uint64_t hierarchyChanges() const { return hierarchyChanges_; }
 
 private:
     friend class GameObject;
@@ -205,6 +207,7 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<Subsystem>> subsystems_;
     std::vector<Subsystem*> ordered_;
     double fixedAccumulator_ = 0;
+    std::uint64_t hierarchyChanges_ = 0;
     bool quitRequested_ = false;
     bool shutDown_ = false;
     Engine* previous_ = nullptr;
