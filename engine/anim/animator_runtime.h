@@ -94,8 +94,11 @@ struct AnimatorRuntime {
     std::vector<Vec3> accPos;
     std::vector<float> wRot;
     std::vector<float> wPos;
-    std::vector<Quat> outRot;
+    std::vector<Quat> outRot; // the pose of the frame, per graph bone
     std::vector<Vec3> outPos;
+    std::vector<Transform*> writeBones; // the bones it changes, written in one go
+    std::vector<Vec3> writePos;
+    std::vector<Quat> writeRot;
     std::vector<FiredEvent> events;
     std::vector<const ClipEvent*> eventScratch;
 

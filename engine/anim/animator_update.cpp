@@ -144,6 +144,9 @@ void AnimatorRuntime::reset(std::shared_ptr<AnimatorController> g) {
     wPos.assign(n, 0.0f);
     outRot.assign(n, kIdentity);
     outPos.assign(n, Vec3(0.0f));
+    writeBones.reserve(n);
+    writePos.reserve(n);
+    writeRot.reserve(n);
 }
 
 void AnimatorRuntime::initSlot(StateSlot& slot, int layer, int state, float time) const {
@@ -447,6 +450,9 @@ void AnimatorRuntime::evaluatePose() {
 }
 
 void AnimatorRuntime::writePose() {
+    writeBones.clear();
+    writePos.clear();
+    writeRot.clear();
     for (std::size_t b = 0; b < bones.size(); ++b) {
         Transform* t = bones[b].get();
         if (!t)
@@ -458,8 +464,11 @@ void AnimatorRuntime::writePose() {
         const float d = q.w * outRot[b].w + q.x * outRot[b].x + q.y * outRot[b].y + q.z * outRot[b].z;
         if (p == outPos[b] && d > 1.0f - 1e-7f)
             continue;
-        t->setLocalPositionAndRotation(outPos[b], outRot[b]);
+        writeBones.push_back(t);
+        writePos.push_back(outPos[b]);
+        writeRot.push_back(outRot[b]);
     }
+    Transform::setLocalPoses(writeBones.data(), writePos.data(), writeRot.data(), writeBones.size());
 }
 
 bool AnimatorRuntime::update(Animator& a, float dt) {
