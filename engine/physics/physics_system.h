@@ -84,6 +84,10 @@ public:
 private:
     void syncToWorld();
     void syncFromWorld();
+    // The collider's body as the hierarchy has it now, remembered until the hierarchy or the
+    // set of live bodies changes.
+    Rigidbody* bodyFor(Collider& c);
+    std::uint64_t linkVersion() const;
     void deliver(const ContactEvent& e);
     RaycastHit toHit(const RayHit& h) const;
 
@@ -93,6 +97,9 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Joint*> joints_;
     std::vector<WheelVehicleBody*> vehicles_;
+    std::vector<Rigidbody*> moving_;  // scratch of the write-back
+    std::vector<Collider*> inStep_;   // scratch of the write-back
+    std::uint64_t bodyChanges_ = 0;   // bodies made or gone
     bool delivering_ = false;
     bool shutDown_ = false;
 };

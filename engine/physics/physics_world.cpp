@@ -230,6 +230,10 @@ void PhysicsWorld::Impl::addShapeObject(ShapeRec& s) {
         return;
     world->addCollisionObject(s.object.get(), static_cast<int>(layerBits(s)),
                               static_cast<int>(matrix[static_cast<std::size_t>(s.layer)]));
+    // Shape objects never move by themselves: every move updates their bounds at once (see
+    // refreshShape), so the step leaves them out of its bounds update, as the backend does
+    // for its own static bodies.
+    s.object->setActivationState(ISLAND_SLEEPING);
     s.objectInWorld = true;
     noteInsertion();
 }
