@@ -17,12 +17,6 @@ namespace {
 // Contact points closer than this count as touching; resting contacts sit just below 0.
 constexpr btScalar kTouching = btScalar(0.01);
 
-struct CollisionContact {
-    PairKey key;
-    ContactPoint point;
-    Vec3 impulseOnFirst{0.0f};
-};
-
 bool involves(const PairKey& k, std::uint32_t slot) {
     return k.first.index == slot || k.second.index == slot;
 }
@@ -55,7 +49,8 @@ ContactEvent PhysicsWorld::Impl::collisionEvent(ContactEventType type, const Pai
 
 void PhysicsWorld::Impl::collectPairs() {
     // Solid pairs.
-    std::vector<CollisionContact> touching;
+    std::vector<CollisionContact>& touching = touchingScratch;
+    touching.clear();
     auto shapeOf = [&](const btCollisionObject* obj, int child) -> std::uint32_t {
         const auto slot = static_cast<std::uint32_t>(obj->getUserIndex());
         if (obj->getUserIndex2() == kShapeObject)
@@ -88,19 +83,24 @@ void PhysicsWorld::Impl::collectPairs() {
             c.point.normal = aFirst ? n : -n;
             c.point.separation = float(pt.getDistance());
             c.impulseOnFirst = c.point.normal * float(pt.getAppliedImpulse());
+            c.order = static_cast<std::uint32_t>(touching.size());
             touching.push_back(c);
         }
     }
-    std::stable_sort(touching.begin(), touching.end(),
-                     [](const CollisionContact& x, const CollisionContact& y) { return x.key < y.key; });
-    std::vector<PairKey> collisions;
+    // By pair, each pair's points in the order the solver has them.
+    std::sort(touching.begin(), touching.end(), [](const CollisionContact& x, const CollisionContact& y) {
+        return x.key < y.key || (x.key == y.key && x.order < y.order);
+    });
+    std::vector<PairKey>& collisions = collisionScratch;
+    collisions.clear();
     for (const auto& c : touching)
         if (collisions.empty() || !(collisions.back() == c.key))
             collisions.push_back(c.key);
 
     // Trigger pairs: every enabled trigger against what overlaps it.
-    std::vector<PairKey> triggers;
-    std::vector<std::uint32_t> found;
+    std::vector<PairKey>& triggers = triggerScratch;
+    triggers.clear();
+    std::vector<std::uint32_t>& found = foundScratch;
     for (std::uint32_t slot = 0; slot < shapes.size(); ++slot) {
         const ShapeRec& t = shapes[slot];
         if (!t.alive || !t.enabled || !t.isTrigger)
@@ -122,7 +122,10 @@ void PhysicsWorld::Impl::collectPairs() {
     triggers.erase(std::unique(triggers.begin(), triggers.end()), triggers.end());
 
     // Exits, then enters.
-    std::vector<PairKey> ended, begun;
+    std::vector<PairKey>& ended = endedScratch;
+    std::vector<PairKey>& begun = begunScratch;
+    ended.clear();
+    begun.clear();
     std::set_difference(triggerPairs.begin(), triggerPairs.end(), triggers.begin(), triggers.end(),
                         std::back_inserter(ended));
     for (const PairKey& k : ended) {
@@ -161,8 +164,9 @@ void PhysicsWorld::Impl::collectPairs() {
         }
         events.push_back(std::move(e));
     }
-    triggerPairs = std::move(triggers);
-    collisionPairs = std::move(collisions);
+    // The lists of this step become the current pairs; the old ones are next step's scratch.
+    triggerPairs.swap(triggers);
+    collisionPairs.swap(collisions);
 }
 
 void PhysicsWorld::Impl::endPairsOf(std::uint32_t slot) {
@@ -189,20 +193,28 @@ void PhysicsWorld::Impl::endPairsOf(std::uint32_t slot) {
 }
 
 bool PhysicsWorld::hasEvents() const {
-    return !impl_->events.empty();
+    return impl_->eventsRead < impl_->events.size();
 }
 
 std::optional<ContactEvent> PhysicsWorld::popEvent() {
-    if (impl_->events.empty())
+    Impl& w = *impl_;
+    if (w.eventsRead >= w.events.size()) {
+        w.events.clear();
+        w.eventsRead = 0;
         return std::nullopt;
-    ContactEvent e = std::move(impl_->events.front());
-    impl_->events.pop_front();
+    }
+    ContactEvent e = std::move(w.events[w.eventsRead++]);
+    // Read to the end: the queue starts again at the front of its storage.
+    if (w.eventsRead == w.events.size()) {
+        w.events.clear();
+        w.eventsRead = 0;
+    }
     return e;
 }
 
 void PhysicsWorld::takeEventsInvolving(ShapeId shape, std::vector<ContactEvent>& out) {
     auto& q = impl_->events;
-    for (auto it = q.begin(); it != q.end();) {
+    for (auto it = q.begin() + static_cast<std::ptrdiff_t>(impl_->eventsRead); it != q.end();) {
         if (it->first == shape || it->second == shape) {
             out.push_back(std::move(*it));
             it = q.erase(it);

@@ -92,6 +92,7 @@ struct ShapeRec {
     glm::mat3 toLocal{1.0f};   // world directions into the shape's frame, kept with worldCentre
     bool inStaticTree = false; // its item in the static query tree is current
     bool inLoose = false;      // in the list of static shapes changed since that tree was built
+    bool inDynamicTree = false; // an item of the query tree of shapes on bodies
 
     bool solidOnBody() const { return body != kNone && !isTrigger; }
     ShapeRec();
@@ -178,6 +179,14 @@ struct PairKey {
     }
 };
 
+// A point of contact of a solid pair found after a step.
+struct CollisionContact {
+    PairKey key;
+    ContactPoint point;
+    Vec3 impulseOnFirst{0.0f};
+    std::uint32_t order = 0; // place among the step's points
+};
+
 // A shape used as a query probe: a primitive placed in the world.
 struct Probe {
     ShapeType type = ShapeType::Sphere;
@@ -224,7 +233,9 @@ struct PhysicsWorld::Impl {
                           bool keepKinematicVelocity);
     void rebuildBody(physics_detail::BodyRec& b);
     void applyMassAndFlags(physics_detail::BodyRec& b);
-    void refreshShapesOf(physics_detail::BodyRec& b); // world centres and trigger objects
+    // World centres and trigger objects; boundsOnly when the body only moved (no shape came,
+    // went or changed), which lets the query tree keep its shape.
+    void refreshShapesOf(physics_detail::BodyRec& b, bool boundsOnly = false);
     void refreshShape(physics_detail::ShapeRec& s);
     void addShapeObject(physics_detail::ShapeRec& s);
     void removeShapeObject(physics_detail::ShapeRec& s);
@@ -294,7 +305,15 @@ struct PhysicsWorld::Impl {
 
     std::vector<physics_detail::PairKey> triggerPairs;   // sorted
     std::vector<physics_detail::PairKey> collisionPairs; // sorted
-    std::deque<ContactEvent> events;
+    std::vector<ContactEvent> events; // the queue: those before eventsRead are taken
+    std::size_t eventsRead = 0;
+    // Scratch of the queries and of the pair update, kept so that a steady step allocates nothing.
+    mutable std::vector<std::uint32_t> candidateScratch;
+    mutable std::vector<std::uint32_t> slotScratch;
+    mutable std::vector<physics_detail::FlatBvh::Item> itemScratch;
+    std::vector<physics_detail::CollisionContact> touchingScratch;
+    std::vector<physics_detail::PairKey> collisionScratch, triggerScratch, endedScratch, begunScratch;
+    std::vector<std::uint32_t> foundScratch;
     std::function<void(std::string_view)> sink;
     std::vector<ShapeId> noShapes;
     bool stepping = false;
@@ -304,7 +323,10 @@ struct PhysicsWorld::Impl {
     mutable physics_detail::FlatBvh dynamicTree;
     std::vector<std::uint32_t> looseStatics;
     mutable bool staticDirty = true;
-    mutable bool dynamicDirty = true;
+    mutable bool dynamicDirty = true;  // shapes on bodies came, went or changed
+    mutable bool dynamicMoved = false; // shapes on bodies only moved
+    mutable int refitsSinceBuild = 0;
+    static constexpr int kRefitsPerBuild = 16;
 };
 
 } // namespace engine

@@ -162,11 +162,13 @@ void PhysicsSystem::syncFromWorld() {
         if (!b->body_ || b->isKinematic_ || world_.isSleeping(b->body_))
             continue;
         b->depth_ = depthOf(b->gameObject());
-        moving_.push_back(b);
+        moving_.push_back({b->depth_, static_cast<int>(moving_.size()), b});
     }
-    std::stable_sort(moving_.begin(), moving_.end(),
-                     [](const Rigidbody* a, const Rigidbody* b) { return a->depth_ < b->depth_; });
-    for (Rigidbody* b : moving_) {
+    std::sort(moving_.begin(), moving_.end(), [](const MovingBody& x, const MovingBody& y) {
+        return x.depth < y.depth || (x.depth == y.depth && x.order < y.order);
+    });
+    for (const MovingBody& m : moving_) {
+        Rigidbody* b = m.body;
         const RigidTransform p = world_.bodyPose(b->body_);
         Transform& t = b->transform();
         // A body at the pose last written, whose transform nobody moved since, has nothing
@@ -221,22 +223,24 @@ namespace {
 
 // The behaviours that hear about a collider's contacts: those on its own object and on
 // its body's object, in component order, taken before any of them runs.
-std::vector<Ref<Behaviour>> receiversOf(Collider& c) {
-    std::vector<Ref<Behaviour>> out;
+void receiversOf(Collider& c, std::vector<Ref<Behaviour>>& out) {
     auto collect = [&](GameObject& g) {
-        for (Behaviour* b : g.getComponents<Behaviour>())
-            out.emplace_back(b);
+        for (const auto& component : g.components())
+            if (auto* b = dynamic_cast<Behaviour*>(component.get()); b && !component->destroyed())
+                out.emplace_back(b);
     };
     collect(c.gameObject());
     if (Rigidbody* body = c.attachedRigidbody(); body && &body->gameObject() != &c.gameObject())
         collect(body->gameObject());
-    return out;
 }
 
-template <class F> void tell(Ref<Collider> self, Ref<Collider> other, F&& call) {
+template <class F>
+void tell(ScratchVectors<Ref<Behaviour>>& scratch, Ref<Collider> self, Ref<Collider> other, F&& call) {
     if (!self || !other)
         return;
-    for (Ref<Behaviour>& r : receiversOf(*self)) {
+    auto receivers = scratch.take();
+    receiversOf(*self, receivers.items());
+    for (const Ref<Behaviour>& r : receivers) {
         Behaviour* b = r.get();
         if (!b || !b->isActiveAndEnabled() || !other)
             continue;
@@ -253,12 +257,12 @@ void PhysicsSystem::deliver(const ContactEvent& e) {
         return;
     switch (e.type) {
     case ContactEventType::TriggerEnter:
-        tell(a, b, [](Behaviour& r, Collider& o) { r.onTriggerEnter(o); });
-        tell(b, a, [](Behaviour& r, Collider& o) { r.onTriggerEnter(o); });
+        tell(receivers_, a, b, [](Behaviour& r, Collider& o) { r.onTriggerEnter(o); });
+        tell(receivers_, b, a, [](Behaviour& r, Collider& o) { r.onTriggerEnter(o); });
         break;
     case ContactEventType::TriggerExit:
-        tell(a, b, [](Behaviour& r, Collider& o) { r.onTriggerExit(o); });
-        tell(b, a, [](Behaviour& r, Collider& o) { r.onTriggerExit(o); });
+        tell(receivers_, a, b, [](Behaviour& r, Collider& o) { r.onTriggerExit(o); });
+        tell(receivers_, b, a, [](Behaviour& r, Collider& o) { r.onTriggerExit(o); });
         break;
     case ContactEventType::CollisionEnter:
     case ContactEventType::CollisionExit: {
@@ -274,7 +278,7 @@ void PhysicsSystem::deliver(const ContactEvent& e) {
             c.contacts = e.contacts;
             for (ContactPoint& p : c.contacts)
                 p.normal *= sign;
-            tell(self, other, [&](Behaviour& r, Collider& o) {
+            tell(receivers_, self, other, [&](Behaviour& r, Collider& o) {
                 c.collider = &o;
                 if (enter)
                     r.onCollisionEnter(c);

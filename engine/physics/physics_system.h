@@ -14,6 +14,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/core/ref_list.h"
 #include "engine/physics/physics_world.h"
 
 #include <cstdint>
@@ -97,9 +98,15 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Joint*> joints_;
     std::vector<WheelVehicleBody*> vehicles_;
-    std::vector<Rigidbody*> moving_;  // scratch of the write-back
+    struct MovingBody {
+        int depth;
+        int order;
+        Rigidbody* body;
+    };
+    std::vector<MovingBody> moving_;  // scratch of the write-back
     std::vector<Collider*> inStep_;   // scratch of the write-back
     std::uint64_t bodyChanges_ = 0;   // bodies made or gone
+    ScratchVectors<Ref<Behaviour>> receivers_; // of the callbacks being delivered
     bool delivering_ = false;
     bool shutDown_ = false;
 };
