@@ -254,7 +254,14 @@ __attribute__((noinline)) void profiledFrames(City& c) {
 int main(int argc, char** argv) {
     Log::setStdoutEnabled(false);
     if (const char* n = std::getenv("KARVOSSA_PROFILE_WALKERS")) {
-        profiledFrames(city(std::atoi(n)));
+        City& c = city(std::atoi(n));
+        // KARVOSSA_TRACE_ALLOCATIONS=1: which call stacks allocate in those frames.
+        const bool trace = std::getenv("KARVOSSA_TRACE_ALLOCATIONS") != nullptr;
+        if (trace)
+            bench::setAllocationTracing(true);
+        profiledFrames(c);
+        if (trace)
+            bench::printAllocationTrace();
         g_city.reset();
         return 0;
     }

@@ -10,6 +10,12 @@ namespace bench {
 // Allocations made since the program started.
 std::uint64_t allocationCount();
 
+// While tracing is on, the call stacks of allocations are gathered (up to 64 different ones);
+// printAllocationTrace() writes them with their counts to standard error, for finding what
+// allocates in a frame.
+void setAllocationTracing(bool on);
+void printAllocationTrace();
+
 // Allocations made while the object lived.
 class AllocationScope {
 public:
