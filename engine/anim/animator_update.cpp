@@ -125,8 +125,16 @@ void AnimatorRuntime::reset(std::shared_ptr<AnimatorController> g) {
         params[i].i = p.defaultInt;
         params[i].b = p.defaultBool;
     }
+    // Every playing slot gets room for the widest blend at once, so that switching states
+    // never allocates during play.
+    std::size_t widest = 1;
+    for (const AnimatorLayer& gl : graph->layers)
+        for (const AnimatorState& st : gl.states)
+            widest = std::max(widest, st.motion.children.size());
     layers.resize(graph->layers.size());
     for (std::size_t l = 0; l < layers.size(); ++l) {
+        for (StateSlot* slot : {&layers[l].current, &layers[l].next, &layers[l].spare})
+            slot->leaves.reserve(widest);
         const AnimatorLayer& gl = graph->layers[l];
         LayerRuntime& lr = layers[l];
         lr.weight = l == 0 ? 1.0f : gl.defaultWeight;

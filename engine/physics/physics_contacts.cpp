@@ -34,17 +34,27 @@ PairKey PhysicsWorld::Impl::keyOf(std::uint32_t a, std::uint32_t b) const {
     return k;
 }
 
-ContactEvent PhysicsWorld::Impl::collisionEvent(ContactEventType type, const PairKey& key) const {
-    ContactEvent e;
+ContactEvent& PhysicsWorld::Impl::queueEvent(ContactEventType type, const PairKey& key) {
+    // Slots past the end keep their storage for contact points from earlier steps.
+    if (eventsEnd == events.size())
+        events.emplace_back();
+    ContactEvent& e = events[eventsEnd++];
     e.type = type;
     e.first = key.first;
     e.second = key.second;
+    e.relativeVelocity = Vec3{0.0f};
+    e.impulse = Vec3{0.0f};
+    e.contacts.clear();
+    return e;
+}
+
+void PhysicsWorld::Impl::queueCollisionEvent(ContactEventType type, const PairKey& key) {
+    ContactEvent& e = queueEvent(type, key);
     auto velocityOf = [&](ShapeId id) {
         const ShapeRec* s = shapeRec(id);
         return s && s->body != kNone ? bodies[s->body].preStepVelocity : Vec3{0.0f};
     };
     e.relativeVelocity = velocityOf(key.second) - velocityOf(key.first);
-    return e;
 }
 
 void PhysicsWorld::Impl::collectPairs() {
@@ -128,41 +138,31 @@ void PhysicsWorld::Impl::collectPairs() {
     begun.clear();
     std::set_difference(triggerPairs.begin(), triggerPairs.end(), triggers.begin(), triggers.end(),
                         std::back_inserter(ended));
-    for (const PairKey& k : ended) {
-        ContactEvent e;
-        e.type = ContactEventType::TriggerExit;
-        e.first = k.first;
-        e.second = k.second;
-        events.push_back(std::move(e));
-    }
+    for (const PairKey& k : ended)
+        queueEvent(ContactEventType::TriggerExit, k);
     ended.clear();
     std::set_difference(collisionPairs.begin(), collisionPairs.end(), collisions.begin(), collisions.end(),
                         std::back_inserter(ended));
     for (const PairKey& k : ended)
-        events.push_back(collisionEvent(ContactEventType::CollisionExit, k));
+        queueCollisionEvent(ContactEventType::CollisionExit, k);
 
     std::set_difference(triggers.begin(), triggers.end(), triggerPairs.begin(), triggerPairs.end(),
                         std::back_inserter(begun));
-    for (const PairKey& k : begun) {
-        ContactEvent e;
-        e.type = ContactEventType::TriggerEnter;
-        e.first = k.first;
-        e.second = k.second;
-        events.push_back(std::move(e));
-    }
+    for (const PairKey& k : begun)
+        queueEvent(ContactEventType::TriggerEnter, k);
     begun.clear();
     std::set_difference(collisions.begin(), collisions.end(), collisionPairs.begin(), collisionPairs.end(),
                         std::back_inserter(begun));
     auto it = touching.begin();
     for (const PairKey& k : begun) {
-        ContactEvent e = collisionEvent(ContactEventType::CollisionEnter, k);
+        queueCollisionEvent(ContactEventType::CollisionEnter, k);
+        ContactEvent& e = events[eventsEnd - 1];
         it = std::lower_bound(it, touching.end(), k,
                               [](const CollisionContact& c, const PairKey& key) { return c.key < key; });
         for (auto p = it; p != touching.end() && p->key == k; ++p) {
             e.contacts.push_back(p->point);
             e.impulse += p->impulseOnFirst;
         }
-        events.push_back(std::move(e));
     }
     // The lists of this step become the current pairs; the old ones are next step's scratch.
     triggerPairs.swap(triggers);
@@ -175,11 +175,7 @@ void PhysicsWorld::Impl::endPairsOf(std::uint32_t slot) {
             ++it;
             continue;
         }
-        ContactEvent e;
-        e.type = ContactEventType::TriggerExit;
-        e.first = it->first;
-        e.second = it->second;
-        events.push_back(std::move(e));
+        queueEvent(ContactEventType::TriggerExit, *it);
         it = triggerPairs.erase(it);
     }
     for (auto it = collisionPairs.begin(); it != collisionPairs.end();) {
@@ -187,39 +183,46 @@ void PhysicsWorld::Impl::endPairsOf(std::uint32_t slot) {
             ++it;
             continue;
         }
-        events.push_back(collisionEvent(ContactEventType::CollisionExit, *it));
+        queueCollisionEvent(ContactEventType::CollisionExit, *it);
         it = collisionPairs.erase(it);
     }
 }
 
 bool PhysicsWorld::hasEvents() const {
-    return impl_->eventsRead < impl_->events.size();
+    return impl_->eventsRead < impl_->eventsEnd;
 }
 
 std::optional<ContactEvent> PhysicsWorld::popEvent() {
-    Impl& w = *impl_;
-    if (w.eventsRead >= w.events.size()) {
-        w.events.clear();
-        w.eventsRead = 0;
+    ContactEvent e;
+    if (!popEvent(e))
         return std::nullopt;
-    }
-    ContactEvent e = std::move(w.events[w.eventsRead++]);
-    // Read to the end: the queue starts again at the front of its storage.
-    if (w.eventsRead == w.events.size()) {
-        w.events.clear();
-        w.eventsRead = 0;
-    }
     return e;
 }
 
+bool PhysicsWorld::popEvent(ContactEvent& into) {
+    Impl& w = *impl_;
+    if (w.eventsRead >= w.eventsEnd) {
+        w.eventsRead = w.eventsEnd = 0;
+        return false;
+    }
+    // A swap: the slot keeps what `into` held, storage included, for a later event.
+    std::swap(into, w.events[w.eventsRead++]);
+    // Read to the end: the queue starts again at the front of its storage.
+    if (w.eventsRead == w.eventsEnd)
+        w.eventsRead = w.eventsEnd = 0;
+    return true;
+}
+
 void PhysicsWorld::takeEventsInvolving(ShapeId shape, std::vector<ContactEvent>& out) {
-    auto& q = impl_->events;
-    for (auto it = q.begin() + static_cast<std::ptrdiff_t>(impl_->eventsRead); it != q.end();) {
-        if (it->first == shape || it->second == shape) {
-            out.push_back(std::move(*it));
-            it = q.erase(it);
+    Impl& w = *impl_;
+    for (std::size_t i = w.eventsRead; i < w.eventsEnd;) {
+        ContactEvent& e = w.events[i];
+        if (e.first == shape || e.second == shape) {
+            out.push_back(std::move(e));
+            w.events.erase(w.events.begin() + static_cast<std::ptrdiff_t>(i));
+            --w.eventsEnd;
         } else {
-            ++it;
+            ++i;
         }
     }
 }

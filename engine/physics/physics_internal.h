@@ -53,6 +53,9 @@ bool finite(const RigidTransform& t);
 std::string quoted(const std::string& name);
 std::string vecText(Vec3 v);
 RigidTransform inverse(const RigidTransform& t);
+// The backend's pooled allocator (physics_allocator.cpp) is in place; naming it keeps that file
+// linked, since it installs itself before main.
+bool backendAllocatorInstalled();
 
 struct MeshStorage {
     std::vector<float> vertices;
@@ -272,7 +275,10 @@ struct PhysicsWorld::Impl {
     physics_detail::PairKey keyOf(std::uint32_t a, std::uint32_t b) const;
     void collectPairs();
     void endPairsOf(std::uint32_t shapeSlot);
-    ContactEvent collisionEvent(ContactEventType type, const physics_detail::PairKey& key) const;
+    // Queue a pair's event in the next free slot of the queue (the collision one with the bodies'
+    // relative velocity) and give it back for its contact points.
+    ContactEvent& queueEvent(ContactEventType type, const physics_detail::PairKey& key);
+    void queueCollisionEvent(ContactEventType type, const physics_detail::PairKey& key);
 
     // Joints and vehicles (physics_joints.cpp).
     void destroyJointRec(physics_detail::JointRec& j);
@@ -305,8 +311,10 @@ struct PhysicsWorld::Impl {
 
     std::vector<physics_detail::PairKey> triggerPairs;   // sorted
     std::vector<physics_detail::PairKey> collisionPairs; // sorted
-    std::vector<ContactEvent> events; // the queue: those before eventsRead are taken
+    // The queue: [eventsRead, eventsEnd) are waiting; slots past the end are spare storage.
+    std::vector<ContactEvent> events;
     std::size_t eventsRead = 0;
+    std::size_t eventsEnd = 0;
     // Scratch of the queries and of the pair update, kept so that a steady step allocates nothing.
     mutable std::vector<std::uint32_t> candidateScratch;
     mutable std::vector<std::uint32_t> slotScratch;

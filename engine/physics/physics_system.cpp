@@ -200,8 +200,8 @@ void PhysicsSystem::deliverEvents() {
     if (delivering_)
         return;
     delivering_ = true;
-    while (auto e = world_.popEvent())
-        deliver(*e);
+    while (world_.popEvent(event_))
+        deliver(event_);
     delivering_ = false;
 }
 
@@ -267,10 +267,19 @@ void PhysicsSystem::deliver(const ContactEvent& e) {
     case ContactEventType::CollisionEnter:
     case ContactEventType::CollisionExit: {
         const bool enter = e.type == ContactEventType::CollisionEnter;
+        // What the callbacks are told lives in a pool, one per nested delivery, keeping its
+        // storage for contact points.
+        if (collisionDepth_ == collisions_.size())
+            collisions_.push_back(std::make_unique<Collision>());
+        Collision& c = *collisions_[collisionDepth_];
+        ++collisionDepth_;
+        struct Release {
+            std::size_t& depth;
+            ~Release() { --depth; }
+        } release{collisionDepth_};
         auto side = [&](Ref<Collider> self, Ref<Collider> other, float sign) {
             if (!self || !other)
                 return;
-            Collision c;
             c.collider = other.get();
             c.rigidbody = other->attachedRigidbody();
             c.relativeVelocity = e.relativeVelocity * sign;

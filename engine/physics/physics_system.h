@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 namespace engine {
 
 class Collider;
+struct Collision;
 class Rigidbody;
 class Joint;
 class WheelVehicleBody;
@@ -107,6 +109,9 @@ private:
     std::vector<Collider*> inStep_;   // scratch of the write-back
     std::uint64_t bodyChanges_ = 0;   // bodies made or gone
     ScratchVectors<Ref<Behaviour>> receivers_; // of the callbacks being delivered
+    ContactEvent event_;                       // the one being delivered
+    std::vector<std::unique_ptr<Collision>> collisions_; // what callbacks are told, per nesting
+    std::size_t collisionDepth_ = 0;
     bool delivering_ = false;
     bool shutDown_ = false;
 };

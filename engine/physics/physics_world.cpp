@@ -106,6 +106,7 @@ bool childShapesCollide(const btCollisionShape* s0, const btCollisionShape* s1) 
 using namespace physics_detail;
 
 PhysicsWorld::Impl::Impl() {
+    (void)backendAllocatorInstalled();
     matrix.fill(kAllLayers);
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
