@@ -148,7 +148,7 @@ bool AudioSource::renderVoice(Voice& v, bool looping, float* out, std::size_t fr
     const std::size_t n = data.size();
     if (n == 0)
         return false;
-    const bool audible = gl != 0.0f || gr != 0.0f;
+    const bool audible = out && (gl != 0.0f || gr != 0.0f);
     std::size_t done = 0;
     while (done < frames) {
         if (v.position >= n) {
@@ -194,6 +194,42 @@ void AudioSource::render(float* out, std::size_t frames, float gainLeft, float g
         else
             rt_.oneShots.erase(rt_.oneShots.begin() + static_cast<std::ptrdiff_t>(i));
     }
+}
+
+void AudioSource::advance(std::size_t frames, float gainLeft, float gainRight, std::vector<BlockVoice>* voices) {
+    if (rt_.playing && rt_.main.clip != clip.ptr) {
+        rt_.playing = false;
+        rt_.main.position = 0;
+    }
+    if (rt_.playing && !rt_.paused) {
+        if (voices)
+            voices->push_back({rt_.main.clip, rt_.main.position, loop, gainLeft, gainRight});
+        if (!renderVoice(rt_.main, loop, nullptr, frames, 0.0f, 0.0f)) {
+            rt_.playing = false;
+            rt_.main.position = 0;
+        }
+    }
+    for (std::size_t i = 0; i < rt_.oneShots.size();) {
+        Voice& v = rt_.oneShots[i];
+        if (v.held) {
+            ++i;
+            continue;
+        }
+        if (voices)
+            voices->push_back(
+                {v.clip, v.position, false, gainLeft * v.volumeScale, gainRight * v.volumeScale});
+        if (renderVoice(v, false, nullptr, frames, 0.0f, 0.0f))
+            ++i;
+        else
+            rt_.oneShots.erase(rt_.oneShots.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void AudioSource::mixBlockVoice(const BlockVoice& b, float* out, std::size_t frames) {
+    Voice v;
+    v.clip = b.clip;
+    v.position = b.position;
+    renderVoice(v, b.loop, out, frames, b.gainLeft, b.gainRight);
 }
 
 void AudioSource::onEnable() {
