@@ -111,7 +111,7 @@ void PhysicsWorld::Impl::collectPairs() {
     std::vector<PairKey>& triggers = triggerScratch;
     triggers.clear();
     std::vector<std::uint32_t>& found = foundScratch;
-    for (std::uint32_t slot = 0; slot < shapes.size(); ++slot) {
+    for (std::uint32_t slot : triggerSlots) {
         const ShapeRec& t = shapes[slot];
         if (!t.alive || !t.enabled || !t.isTrigger)
             continue;

@@ -6,6 +6,7 @@
 #include "engine/physics/physics_bvh.h"
 #include "engine/physics/physics_world.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -255,6 +256,14 @@ struct PhysicsWorld::Impl {
     // bodies after every step or move.
     void computeBounds(physics_detail::ShapeRec& s) const;
     void shapeChanged(std::uint32_t slot);
+    // Slots that were made triggers, in slot order; the pair update visits only these (and
+    // checks that each still is one).
+    void noteTrigger(std::uint32_t slot) {
+        auto it = std::lower_bound(triggerSlots.begin(), triggerSlots.end(), slot);
+        if (it == triggerSlots.end() || *it != slot)
+            triggerSlots.insert(it, slot);
+    }
+    std::vector<std::uint32_t> triggerSlots;
     void removeLoose(std::uint32_t slot);
     void ensureTrees() const;
 
