@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -39,8 +40,13 @@ template <class F> void record(benchmark::State& state, const std::string& key, 
     g_us[key] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count() /
                 static_cast<double>(state.iterations());
     bench::AllocationScope scope;
+    const bool trace = std::getenv("KARVOSSA_TRACE_ALLOCATIONS") != nullptr;
+    if (trace)
+        bench::setAllocationTracing(true);
     for (int i = 0; i < extra; ++i)
         once();
+    if (trace)
+        bench::printAllocationTrace();
     g_allocs[key] = static_cast<double>(scope.count()) / extra;
     state.counters["allocs_per_step"] = g_allocs[key];
 }

@@ -16,6 +16,8 @@ namespace {
 
 // Contact points closer than this count as touching; resting contacts sit just below 0.
 constexpr btScalar kTouching = btScalar(0.01);
+// Points of a pair an event has room for before it grows: four per manifold, a few manifolds.
+constexpr std::size_t kContactRoom = 16;
 
 bool involves(const PairKey& k, std::uint32_t slot) {
     return k.first.index == slot || k.second.index == slot;
@@ -36,8 +38,10 @@ PairKey PhysicsWorld::Impl::keyOf(std::uint32_t a, std::uint32_t b) const {
 
 ContactEvent& PhysicsWorld::Impl::queueEvent(ContactEventType type, const PairKey& key) {
     // Slots past the end keep their storage for contact points from earlier steps.
-    if (eventsEnd == events.size())
+    if (eventsEnd == events.size()) {
         events.emplace_back();
+        events.back().contacts.reserve(kContactRoom);
+    }
     ContactEvent& e = events[eventsEnd++];
     e.type = type;
     e.first = key.first;
@@ -50,6 +54,10 @@ ContactEvent& PhysicsWorld::Impl::queueEvent(ContactEventType type, const PairKe
 
 void PhysicsWorld::Impl::queueCollisionEvent(ContactEventType type, const PairKey& key) {
     ContactEvent& e = queueEvent(type, key);
+    // Room for a pair's points up front: the slots' storage goes round between the queue and its
+    // readers, and each piece of it then grows at most once.
+    if (type == ContactEventType::CollisionEnter && e.contacts.capacity() < kContactRoom)
+        e.contacts.reserve(kContactRoom);
     auto velocityOf = [&](ShapeId id) {
         const ShapeRec* s = shapeRec(id);
         return s && s->body != kNone ? bodies[s->body].preStepVelocity : Vec3{0.0f};
