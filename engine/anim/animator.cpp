@@ -74,6 +74,7 @@ Animator& Animator::operator=(const Animator& other) {
     applyRootMotion = other.applyRootMotion;
     rootMotionHandledByScript = other.rootMotionHandledByScript;
     speed = other.speed;
+    cullWhenUnseen = other.cullWhenUnseen;
     return *this;
 }
 
@@ -427,7 +428,10 @@ void Animator::tick(float deltaTime) {
     Ref<Animator> self(this);
     ticking_ = true;
     const float dt = isFinite(deltaTime) ? std::max(0.0f, deltaTime) * std::max(0.0f, speed) : 0.0f;
-    rt_->update(*this, dt);
+    poseCulled_ = system_ && system_->culls(*this);
+    if (poseCulled_)
+        ++system_->culledThisFrame_;
+    rt_->update(*this, dt, !poseCulled_);
     if (self)
         ticking_ = false;
 }
@@ -464,6 +468,7 @@ KARVOSSA_REFLECT(Animator) {
         .field("applyRootMotion", &Animator::applyRootMotion)
         .field("rootMotionHandledByScript", &Animator::rootMotionHandledByScript)
         .field("speed", &Animator::speed)
+        .field("cullWhenUnseen", &Animator::cullWhenUnseen)
         .property("currentState", &Animator::currentStateName)
         .op("play", &Animator::playState)
         .op("setTrigger", &Animator::setTrigger)

@@ -51,6 +51,9 @@ public:
     // (a motor that turns it into a body velocity): the transform is then never moved.
     bool rootMotionHandledByScript = false;
     float speed = 1; // playback speed; negative values count as 0
+    // In a windowed run, off screen and far from the camera, leave the pose and IK alone (the
+    // state machines, root motion and events still run); see animation_system.h.
+    bool cullWhenUnseen = true;
 
     // Removing (null) and restoring the graph at run time. A new graph starts in its default
     // states with default parameters; the skeleton keeps its last pose while there is none.
@@ -114,6 +117,9 @@ public:
     // animation system calls it every frame; tests and benchmarks may call it directly.
     void tick(float deltaTime);
 
+    // The last tick left the skeleton's pose alone (culled).
+    bool poseCulled() const { return poseCulled_; }
+
     // For authored events and scripts.
     void playState(const std::string& state) { play(state); }
     std::string currentStateName() const { return currentStateInfo(0).name; }
@@ -144,6 +150,7 @@ private:
     std::vector<Ref<AnimatorPoseModifier>> modifiers_;
     AnimationSystem* system_ = nullptr;
     bool bonesBound_ = false;
+    bool poseCulled_ = false;
     bool ticking_ = false;
     bool rebindPending_ = false;
 };

@@ -479,7 +479,7 @@ void AnimatorRuntime::writePose() {
     Transform::setLocalPoses(writeBones.data(), writePos.data(), writeRot.data(), writeBones.size());
 }
 
-bool AnimatorRuntime::update(Animator& a, float dt) {
+bool AnimatorRuntime::update(Animator& a, float dt, bool pose) {
     const Ref<Animator> self(&a);
     const std::shared_ptr<AnimatorController> keep = graph;
     const auto alive = [&] { return stillRunning(self, keep); };
@@ -529,6 +529,8 @@ bool AnimatorRuntime::update(Animator& a, float dt) {
             return false;
     }
 
+    if (!pose)
+        return fireEvents(a);
     evaluatePose();
     writePose();
 
