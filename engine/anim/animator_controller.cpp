@@ -48,8 +48,8 @@ void AnimatorLayer::index() {
         stateIndex_.add(states[i].name);
 }
 
-int AnimatorController::findParameter(const std::string& n) const {
-    return lookup(parameterIndex_, n);
+int AnimatorController::findParameter(std::string_view n) const {
+    return parameterIndex_.find(n);
 }
 int AnimatorController::findBone(const std::string& n) const {
     return lookup(boneIndex_, n);

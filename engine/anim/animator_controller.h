@@ -150,7 +150,7 @@ public:
     std::vector<AnimationClip> clips;
     std::vector<AnimatorLayer> layers;
 
-    int findParameter(const std::string& name) const;
+    int findParameter(std::string_view name) const;
     int findBone(const std::string& name) const;
     int findClip(const std::string& name) const;
     // Rebuilds the name lookups; called once the graph is complete.
