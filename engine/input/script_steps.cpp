@@ -19,6 +19,7 @@ void registerInputScriptSteps() {}
 #include "engine/ui/ui_system.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 

@@ -6,6 +6,7 @@
 #include "engine/scene/scene_builder.h"
 #include "engine/scene/script_ext.h"
 
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 namespace engine {

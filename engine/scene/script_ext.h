@@ -1,7 +1,8 @@
 // Extending the headless script runner: modules register step kinds and expectation kinds
 // by the key that names them in a script ({"click": "@Canvas/Play"} is the step "click";
 // {"expect": {"text": ...}} is the expectation "text"). Registration happens at start-up.
-// Only .cpp files include this header (it brings nlohmann-json).
+// The steps see JSON values: this header declares nlohmann-json's types only, and a file that
+// implements steps includes <nlohmann/json.hpp> itself.
 #pragma once
 
 #include "engine/reflect/types.h"
@@ -9,7 +10,7 @@
 
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 

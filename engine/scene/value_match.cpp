@@ -6,6 +6,7 @@
 #include "engine/scene/script_ext.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 

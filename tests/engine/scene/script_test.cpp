@@ -6,6 +6,7 @@
 #include "tests/engine/scene/scene_fixture.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 using namespace engine;
 using namespace scenetest;
