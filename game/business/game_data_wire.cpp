@@ -168,6 +168,11 @@ private:
         string(name);
         i32(library_);
     }
+    static std::string arrayClassName(std::string_view item) {
+        std::string s(item);
+        s += "[]";
+        return s;
+    }
     static std::string listClassName(std::string_view item) {
         std::string s(kListPrefix);
         s += item;
@@ -206,7 +211,7 @@ private:
         u8(kClass);
         u8(kPrimitive);
         u8(kPrimitive);
-        string(std::string(item) + "[]");
+        string(arrayClassName(item));
         i32(library_);
         u8(kInt32);
         u8(kInt32);

@@ -62,7 +62,7 @@ KARVOSSA_REFLECT(UiTestTypes) {
 }
 
 std::string fixtures() {
-    return std::string(KARVOSSA_SOURCE_DIR) + "/tests/engine/ui/fixtures";
+    return KARVOSSA_SOURCE_DIR "/tests/engine/ui/fixtures";
 }
 
 class UiScript : public ::testing::Test {
