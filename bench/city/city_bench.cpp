@@ -255,6 +255,10 @@ int main(int argc, char** argv) {
     Log::setStdoutEnabled(false);
     if (const char* n = std::getenv("KARVOSSA_PROFILE_WALKERS")) {
         City& c = city(std::atoi(n));
+        // KARVOSSA_PROFILE_WARMUP=N frames played first, outside the profiled ones.
+        if (const char* warm = std::getenv("KARVOSSA_PROFILE_WARMUP"))
+            for (int i = std::atoi(warm); i > 0; --i)
+                c.frame();
         // KARVOSSA_TRACE_ALLOCATIONS=1: which call stacks allocate in those frames.
         const bool trace = std::getenv("KARVOSSA_TRACE_ALLOCATIONS") != nullptr;
         if (trace)
