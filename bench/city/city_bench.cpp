@@ -149,10 +149,16 @@ template <class F> void timeFrames(benchmark::State& state, const std::string& k
 
 // Allocations of 600 frames (ten seconds of play) after the timing.
 double allocationsPerFrame(City& c) {
+    const bool trace = std::getenv("KARVOSSA_TRACE_ALLOCATIONS") != nullptr;
+    if (trace)
+        bench::setAllocationTracing(true);
     bench::AllocationScope scope;
     for (int i = 0; i < 600; ++i)
         c.frame();
-    return static_cast<double>(scope.count()) / 600.0;
+    const auto count = scope.count();
+    if (trace)
+        bench::printAllocationTrace();
+    return static_cast<double>(count) / 600.0;
 }
 
 void DealerCityFrame(benchmark::State& state) {

@@ -64,6 +64,7 @@ std::uint64_t bench::allocationCount() { return g_allocations.load(std::memory_o
 
 void bench::setAllocationTracing(bool on) {
     if (on) {
+        g_stackCount = 0;
         // The first backtrace loads the unwinder, which allocates: done before tracing starts.
         void* warm[2];
         t_inTrace = true;
@@ -75,6 +76,7 @@ void bench::setAllocationTracing(bool on) {
 
 void bench::printAllocationTrace() {
     g_tracing = false;
+    std::fprintf(stderr, "-- allocation trace\n");
     for (int i = 0; i < g_stackCount; ++i) {
         std::fprintf(stderr, "== %llu allocations from:\n", static_cast<unsigned long long>(g_stacks[i].count));
         backtrace_symbols_fd(g_stacks[i].frames, g_stacks[i].depth, 2);
