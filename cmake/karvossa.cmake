@@ -56,24 +56,65 @@ function(karvossa_module name)
     set_property(GLOBAL APPEND PROPERTY KARVOSSA_MODULES ${name})
 endfunction()
 
-# karvossa_test(NAME LIBS lib... SOURCES file...)
-# One test executable, registered with CTest as one entry.
-# Its files are compiled a few to a translation unit, which spares each one instantiating the same
-# test and engine templates again: a name a test file keeps to itself must then be its own among
-# the files of the executable. (GCC's warning about types of anonymous namespaces in classes of a
+# karvossa_game_modules_of(OUT lib...)
+# The game modules among the libraries and everything they link, directly or not.
+function(karvossa_game_modules_of out)
+    set(found)
+    set(todo ${ARGN})
+    while(todo)
+        list(POP_FRONT todo lib)
+        if(NOT TARGET ${lib} OR lib IN_LIST found)
+            continue()
+        endif()
+        get_target_property(type ${lib} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY" AND lib MATCHES "^game_")
+            list(APPEND found ${lib})
+        endif()
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(deps ${lib} LINK_LIBRARIES)
+            if(deps)
+                list(APPEND todo ${deps})
+            endif()
+        endif()
+    endwhile()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# karvossa_test(NAME LIBS lib... [WHOLE lib...] SOURCES file...)
+# One test executable, registered with CTest as one entry. The game modules it links, and the
+# WHOLE libraries, are linked with every object, as in the game, so that a component known to the
+# test only by its registered name (a scene fixture, a template, a registry lookup) is registered
+# even when no code of the test refers to its file.
+# With KARVOSSA_UNITY on, its files are compiled a few to a translation unit, which spares each
+# one instantiating the same test and engine templates again: a name a test file keeps to itself
+# must then be its own among the files of the executable. (GCC's warning about types of anonymous namespaces in classes of a
 # header has no point there: the test files are included into one file, not shared.)
 function(karvossa_test name)
-    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;WHOLE;SOURCES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} karvossa_testing GTest::gtest GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${ARG_WHOLE} karvossa_testing GTest::gtest GTest::gmock)
+    karvossa_game_modules_of(game_mods ${ARG_LIBS})
+    set(whole ${ARG_WHOLE} ${game_mods})
+    list(REMOVE_DUPLICATES whole)
+    if(whole)
+        set(files)
+        foreach(lib ${whole})
+            list(APPEND files "$<TARGET_FILE:${lib}>")
+        endforeach()
+        target_link_options(${name} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+    endif()
     karvossa_unity(${name} 4)
     karvossa_use_pch(${name} karvossa_pch_tests)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "KARVOSSA_TEST=1" TIMEOUT 900)
 endfunction()
 
-# karvossa_unity(TARGET BATCH): the target's files compiled BATCH to a translation unit (0: all).
+# karvossa_unity(TARGET BATCH): with KARVOSSA_UNITY on, the target's files compiled BATCH to a
+# translation unit (0: all).
 function(karvossa_unity target batch)
+    if(NOT KARVOSSA_UNITY)
+        return()
+    endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)

@@ -9,14 +9,24 @@
 #include "engine/core/transform.h"
 #include "engine/ik/grounder_ik.h"
 #include "engine/ik/look_at_ik.h"
+#include "engine/loaders/loaders.h"
+#include "game/combat/attack.h"
+#include "game/player/state_callbacks.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <typeinfo>
 
 using namespace engine;
+
+// The graph's states name these callbacks (the attacks, the reactions' bool clearing); naming
+// them keeps their registrations linked. External, so that the optimiser keeps the references.
+extern const std::type_info* const kAnimBenchLinkedTypes[];
+const std::type_info* const kAnimBenchLinkedTypes[] = {&typeid(game::Attack),
+                                                       &typeid(game::m_AnimatorExitBool)};
 
 namespace {
 
@@ -30,6 +40,7 @@ struct Crowd {
         cfg.paths = Paths::resolve(dir.string(), {});
         cfg.loadPrefs = false;
         engine = std::make_unique<Engine>(cfg);
+        registerEngineAssetLoaders(); // the attacks' swing sound
         std::string error;
         auto graph = loadAnimatorController("humanoid", error);
         if (!graph) {

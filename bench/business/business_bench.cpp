@@ -3,8 +3,8 @@
 // list lays its rows out every frame.
 #include "engine/core/engine.h"
 #include "engine/ui/layout.h"
+#include "game/business/drug_customer_manager.h"
 #include "game/business/drug_customer_order_generator.h"
-#include "game/business/drug_customer_panel.h"
 #include "tests/game/business/dealer_rig.h"
 #include "tests/support/test_world.h"
 

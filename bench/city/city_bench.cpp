@@ -1,286 +1,188 @@
-// A headless frame of the dealer city (the scene "Karvossa" in its dealer activity, with the
-// controller scene and the player, 60 frames a second with their physics steps), alone and
-// with 10, 50, 100 and 200 characters walking on foot among its blocks: each one a humanoid
-// figure with a capsule body, the player's animation graph and motor, the ground probe, foot
-// grounding and look-at IK, walking a slow circle. Also the same frame with a looping music
-// track through the null device of headless runs and through no device at all, and the heap
-// allocations of steady-state frames. The summary at the end puts the figures beside the goals:
-//   base frame <= 0.012 ms; +100 walkers <= 0.5 ms; the cost of a character at +200 no more
-//   than 1.2x its cost at +10; no allocation in a steady-state frame.
-#include "bench/support/alloc_counter.h"
-#include "engine/anim/animator.h"
-#include "engine/anim/animator_controller.h"
-#include "engine/anim/humanoid.h"
-#include "engine/audio/audio_clip.h"
-#include "engine/audio/audio_mixer.h"
-#include "engine/audio/audio_source.h"
-#include "engine/core/engine.h"
+// The city's costs: generating the game's city from its description; loading it into a
+// headless engine with the navigation cache warm (goal: 300 ms, generation included) and cold
+// (the first bake, in tiles on every core); the memory of the process with the city loaded
+// (goal: 150 MB headless); and the frame the renderer builds of it at 1280x720 from the
+// player's start, a street corner and above the city (goals: at most 30 draw calls and 4 ms of
+// CPU to build the frame). Prints each figure with the goal it is held to.
+// KARVOSSA_BENCH_SHOTS=DIR also writes a screenshot of each view there.
+#include "engine/camera/camera.h"
+#include "engine/city/city_builder.h"
+#include "engine/city/city_generator.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/prefs.h"
-#include "engine/ik/grounder_ik.h"
-#include "engine/ik/look_at_ik.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/rigidbody.h"
-#include "engine/render/skeleton_figure.h"
-#include "engine/scene/assets.h"
-#include "engine/scene/scene_manager.h"
-#include "game/player/character_controller.h"
-#include "game/player/grounder.h"
+#include "engine/nav/nav_system.h"
+#include "tests/support/virtual_display.h"
+#include "engine/platform/window.h"
+#include "engine/render/lighting.h"
+#include "engine/render/renderer.h"
 #include "tests/support/test_world.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
-
-using namespace engine;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using namespace engine;
+using testing::TempDir;
+using testing::TestWorld;
 
-// A character on foot walking a slow circle: one motor step per physics step, as an AI does.
-struct Walk : Behaviour {
-    Qv::CharacterController* motor = nullptr;
-    float phase = 0.0f;
-    void fixedUpdate() override {
-        phase += 0.02f * 0.4f;
-        motor->Move({std::sin(phase) * 0.5f, 0.0f, std::cos(phase) * 0.5f}, false);
+// Resident memory of this process now, and at its peak, in megabytes.
+double statusMegabytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + std::char_traits<char>::length(key)) / 1024.0;
+    return 0.0;
+}
+
+void loadCity(TestWorld& world) {
+    world.create("City").addComponent<CityBuilder>();
+    world.step(2);
+}
+
+std::string label(double value, double goal, const char* unit) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s the goal of %.0f %s", value <= goal ? "within" : "OVER", goal, unit);
+    return text;
+}
+
+void GenerateKarvossa(benchmark::State& state) {
+    const std::string content = std::string(KARVOSSA_SOURCE_DIR) + "/content";
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        const CityDescriptionResult d = loadCityDescription(content, "Karvossa");
+        const CityGenerateResult city = generateCity(*d.description);
+        pieces = city.layout->pieces.size();
+        benchmark::DoNotOptimize(pieces);
     }
+    state.counters["pieces"] = static_cast<double>(pieces);
+}
+
+void LoadKarvossaWithWarmNavCache(benchmark::State& state) {
+    TempDir dir;
+    {
+        TestWorld first(dir.path(), 1.0f / 60.0f);
+        loadCity(first);
+    }
+    const double before = statusMegabytes("VmRSS:");
+    double loaded = 0.0, ms = 0.0;
+    bool fromCache = true;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        TestWorld world(dir.path(), 1.0f / 60.0f);
+        loadCity(world);
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        fromCache = fromCache && world->subsystem<NavSystem>().lastBake().fromCache;
+        loaded = std::max(loaded, statusMegabytes("VmRSS:"));
+    }
+    state.counters["rss_mb"] = loaded;
+    state.counters["rss_before_mb"] = before;
+    state.counters["peak_mb"] = statusMegabytes("VmHWM:");
+    state.SetLabel(label(ms, 300.0, "ms") + (fromCache ? "" : " (NOT from the cache)") + "; memory " +
+                   label(loaded, 150.0, "MB"));
+}
+
+void LoadKarvossaColdBake(benchmark::State& state) {
+    double bake = 0.0;
+    for (auto _ : state) {
+        TempDir dir;
+        TestWorld world(dir.path(), 1.0f / 60.0f);
+        const auto started = std::chrono::steady_clock::now();
+        loadCity(world);
+        bake = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
+    state.counters["load_ms"] = bake;
+}
+
+struct Gl {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::string error;
 };
 
-struct City {
-    testing::TestWorld world{kFrame};
-    std::shared_ptr<AnimatorController> graph;
-    AssetRef<Qv::Grounder> grounder;
-    int walkers = 0;
-    bool ok = false;
+Gl& gl() {
+    static Gl g = [] {
+        Gl out;
+        if (!engine::testing::ensureDisplay(out.error))
+            return out;
+        WindowConfig wc;
+        wc.hidden = true;
+        wc.vsync = false;
+        WindowStatus status;
+        out.window = Window::open(wc, status, out.error);
+        if (out.window)
+            out.renderer = Renderer::create(&Window::glProcAddress, out.error);
+        return out;
+    }();
+    return g;
+}
 
-    explicit City(int count) : walkers(count) {
-        Engine& e = world.engine();
-        auto& scenes = SceneManager::of(e);
-        Prefs::setInt("Activity", 7); // the dealer mode
-        auto op = scenes.loadScene("Karvossa");
-        if (op->failed()) {
-            std::fprintf(stderr, "the city did not load: %s\n", op->error().c_str());
-            return;
-        }
-        world.stepSeconds(2.0f); // the controller scene comes in, the dealer mode starts
+void drawView(benchmark::State& state, const char* name, Vec3 eye, Vec3 lookAt) {
+    Gl& g = gl();
+    if (!g.renderer) {
+        state.SkipWithError(("no renderer: " + g.error).c_str());
+        return;
+    }
+    TempDir dir;
+    TestWorld world(dir.path(), 1.0f / 60.0f);
+    loadCity(world);
+    GameObject& sun = world.create("Sun");
+    sun.transform().setEulerAngles({50.0f, -30.0f, 0.0f});
+    sun.addComponent<DirectionalLight>();
+    GameObject& cam = world.create("Main Camera");
+    cam.tag = "MainCamera";
+    cam.transform().setPosition(eye);
+    cam.transform().setForward(lookAt - eye);
+    Camera& camera = cam.addComponent<Camera>();
+    camera.farClipPlane = 1000.0f;
+    camera.backgroundColor = Color(0.55f, 0.68f, 0.82f, 1.0f);
+    world.step();
+    g.renderer->render(world.engine());
+    if (const char* shots = std::getenv("KARVOSSA_BENCH_SHOTS")) {
         std::string error;
-        graph = loadAnimatorController("player", error);
-        grounder = Assets::of(e).get<Qv::Grounder>("grounders/default");
-        if (!graph || !grounder) {
-            std::fprintf(stderr, "no walker set-up: %s\n", error.c_str());
-            return;
-        }
-        for (int i = 0; i < count; ++i)
-            addWalker(i);
-        world.stepSeconds(2.0f); // they land, start walking and settle into their circles
-        ok = true;
+        g.renderer->saveScreenshot(std::string(shots) + "/city_" + name + ".png", error);
     }
-
-    // On the city's central streets, a grid 4 m apart: 8 across, rows along the avenue.
-    void addWalker(int i) {
-        Engine& e = world.engine();
-        GameObject& c = e.createObject("Walker" + std::to_string(i));
-        c.layer = 0;
-        const float x = -14.0f + 4.0f * static_cast<float>(i % 8);
-        const float z = -100.0f + 8.0f * static_cast<float>(i / 8);
-        c.transform().setPosition({x, 0.0f, z});
-        buildHumanoidSkeleton(c);
-        c.addComponent<SkeletonFigure>();
-        Rigidbody& body = c.addComponent<Rigidbody>();
-        body.setMass(70.0f);
-        auto& capsule = c.addComponent<CapsuleCollider>();
-        capsule.setCenter({0.0f, 0.95f, 0.0f});
-        capsule.setRadius(0.3f);
-        capsule.setHeight(1.8f);
-        Animator& animator = c.addComponent<Animator>();
-        animator.setController(graph);
-        auto& motor = c.addComponent<Qv::CharacterController>();
-        motor.m_Character = &animator;
-        motor.m_Grounder = grounder;
-        motor.GroundMask = 1025;
-        motor.ForwardMask = 2049;
-        motor.ForwarCastHeight = 0.5f;
-        motor.ForwarCastDistance = 0.5f;
-        c.addComponent<GrounderIK>();
-        auto& look = c.addComponent<LookAtIK>();
-        look.position = {0.0f, 1.6f, 200.0f};
-        look.weight = 1.0f;
-        auto& walk = c.addComponent<Walk>();
-        walk.motor = &motor;
-        walk.phase = static_cast<float>(i);
+    for (auto _ : state) {
+        world.step();
+        g.renderer->render(world.engine());
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        g.renderer->readPixels(px, w, h);
+        benchmark::DoNotOptimize(px.data());
     }
-
-    void frame() { world.step(); }
-};
-
-// One city at a time (the game's singletons are per process); kept between the runs of one
-// benchmark, which Google Benchmark makes several of.
-std::unique_ptr<City> g_city;
-City& city(int walkers) {
-    if (!g_city || g_city->walkers != walkers) {
-        g_city.reset();
-        g_city = std::make_unique<City>(walkers);
-    }
-    return *g_city;
+    const RenderStats& s = g.renderer->lastStats();
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["instances"] = s.meshInstances;
+    state.counters["culled"] = static_cast<double>(s.culled);
+    state.counters["build_ms"] = s.buildMilliseconds;
+    state.counters["cpu_ms"] = s.cpuMilliseconds;
+    // A software GL (llvmpipe) rasterises inside the GL calls, so cpu_ms holds its drawing too;
+    // the goal is on the renderer's own work of building and sorting the frame.
+    state.SetLabel(label(s.drawCalls, 30.0, "draw calls") + ", " + label(s.buildMilliseconds, 4.0, "ms to build"));
 }
 
-// The mean frame in microseconds of each configuration, for the summary.
-std::map<std::string, double> g_us;
-std::map<std::string, double> g_allocs;
-
-template <class F> void timeFrames(benchmark::State& state, const std::string& key, F&& frame) {
-    const auto begin = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        frame();
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count() /
-                      static_cast<double>(state.iterations());
-    g_us[key] = us;
-    state.counters["frame_us"] = us;
+void FrameFromTheStart(benchmark::State& state) {
+    drawView(state, "start", {-14.0f, 2.2f, -24.5f}, {-14.0f, 1.4f, -20.0f});
+}
+void FrameAtAStreetCorner(benchmark::State& state) {
+    drawView(state, "corner", {54.0f, 1.7f, -54.0f}, {40.0f, 2.0f, 0.0f});
+}
+void FrameFromAbove(benchmark::State& state) {
+    drawView(state, "above", {0.0f, 260.0f, -420.0f}, {0.0f, 0.0f, 0.0f});
 }
 
-// Allocations of 600 frames (ten seconds of play) after the timing.
-double allocationsPerFrame(City& c) {
-    const bool trace = std::getenv("KARVOSSA_TRACE_ALLOCATIONS") != nullptr;
-    if (trace)
-        bench::setAllocationTracing(true);
-    bench::AllocationScope scope;
-    for (int i = 0; i < 600; ++i)
-        c.frame();
-    const auto count = scope.count();
-    if (trace)
-        bench::printAllocationTrace();
-    return static_cast<double>(count) / 600.0;
-}
-
-void DealerCityFrame(benchmark::State& state) {
-    const int walkers = static_cast<int>(state.range(0));
-    City& c = city(walkers);
-    if (!c.ok) {
-        state.SkipWithError("the city did not load");
-        return;
-    }
-    const std::string key = "walkers " + std::to_string(walkers);
-    timeFrames(state, key, [&] { c.frame(); });
-    g_allocs[key] = allocationsPerFrame(c);
-    state.counters["allocs_per_frame"] = g_allocs[key];
-    state.counters["walkers"] = walkers;
-    if (walkers > 0 && g_us.count("walkers 0"))
-        state.counters["us_per_walker"] = (g_us[key] - g_us["walkers 0"]) / walkers;
-}
-BENCHMARK(DealerCityFrame)->Arg(0)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
-
-// A device that takes no sound at all: the frame without any audio work.
-struct NoDevice final : AudioDevice {
-    const char* name() const override { return "none"; }
-    void frame(AudioMixer&, float) override {}
-};
-
-void DealerCityFrameWithMusic(benchmark::State& state) {
-    const bool device = state.range(0) != 0;
-    City& c = city(0);
-    if (!c.ok) {
-        state.SkipWithError("the city did not load");
-        return;
-    }
-    // The menus' music manager plays on into the city: a looping track.
-    GameObject& music = c.world.engine().createObject("BenchMusic");
-    auto& source = music.addComponent<AudioSource>();
-    source.setClip(Assets::of(c.world.engine()).get<AudioClip>("music/mission"));
-    source.loop = true;
-    source.volume = 0.6f;
-    source.play();
-    AudioMixer& mixer = c.world.engine().subsystem<AudioMixer>();
-    if (!device)
-        mixer.setDevice(std::make_unique<NoDevice>());
-    c.frame();
-    timeFrames(state, device ? "audio null device" : "audio none", [&] { c.frame(); });
-    state.SetLabel(device ? "music through the null device of headless runs" : "no audio device");
-    mixer.setDevice(nullptr);
-    c.world.engine().destroyImmediate(&music);
-}
-BENCHMARK(DealerCityFrameWithMusic)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-
-void printSummary() {
-    auto us = [](const std::string& k) { return g_us.count(k) ? g_us[k] : -1.0; };
-    const double base = us("walkers 0");
-    std::printf("\nDealer city, one 60 Hz headless frame with its physics steps\n");
-    std::printf("%-10s %12s %16s %18s\n", "walkers", "frame ms", "us per walker", "allocs per frame");
-    for (int n : {0, 10, 50, 100, 200}) {
-        const std::string k = "walkers " + std::to_string(n);
-        if (!g_us.count(k))
-            continue;
-        const double per = n > 0 && base >= 0 ? (g_us[k] - base) / n : 0.0;
-        std::printf("%-10d %12.4f %16s %18.2f\n", n, g_us[k] / 1000.0,
-                    n > 0 ? std::to_string(per).substr(0, 7).c_str() : "-", g_allocs[k]);
-    }
-    auto goal = [](const char* what, double value, double limit, const char* unit, bool atMost = true) {
-        if (value < 0)
-            return;
-        const bool met = atMost ? value <= limit : value >= limit;
-        std::printf("  %-44s %10.4f %-4s goal %s %.4g: %s\n", what, value, unit, atMost ? "<=" : ">=", limit,
-                    met ? "met" : "NOT met");
-    };
-    std::printf("Goals:\n");
-    goal("base dealer-city frame", base / 1000.0, 0.012, "ms");
-    if (us("walkers 100") >= 0)
-        goal("+100 walking characters, frame", us("walkers 100") / 1000.0, 0.5, "ms");
-    if (base >= 0 && us("walkers 10") >= 0 && us("walkers 200") >= 0) {
-        const double at10 = (us("walkers 10") - base) / 10.0;
-        const double at200 = (us("walkers 200") - base) / 200.0;
-        goal("cost per character at +200 over +10", at200 / at10, 1.2, "x");
-    }
-    double worst = -1;
-    for (const auto& [k, v] : g_allocs)
-        worst = std::max(worst, v);
-    goal("allocations per steady-state frame (worst)", worst, 0.0, "");
-    if (us("audio null device") >= 0 && us("audio none") >= 0)
-        std::printf("  %-44s %10.4f ms with music, %.4f ms without audio: %.2fx\n", "headless frame, audio",
-                    us("audio null device") / 1000.0, us("audio none") / 1000.0,
-                    us("audio null device") / us("audio none"));
-}
-
-// KARVOSSA_PROFILE_WALKERS=N runs 300 frames of the city with N walkers in this function and
-// nothing else, for a profiler (valgrind --tool=callgrind --toggle-collect=*profiledFrames*).
-__attribute__((noinline)) void profiledFrames(City& c) {
-    for (int i = 0; i < 300; ++i)
-        c.frame();
-}
+BENCHMARK(GenerateKarvossa)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadKarvossaWithWarmNavCache)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LoadKarvossaColdBake)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(FrameFromTheStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameAtAStreetCorner)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameFromAbove)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    Log::setStdoutEnabled(false);
-    if (const char* n = std::getenv("KARVOSSA_PROFILE_WALKERS")) {
-        City& c = city(std::atoi(n));
-        // KARVOSSA_PROFILE_WARMUP=N frames played first, outside the profiled ones.
-        if (const char* warm = std::getenv("KARVOSSA_PROFILE_WARMUP"))
-            for (int i = std::atoi(warm); i > 0; --i)
-                c.frame();
-        // KARVOSSA_TRACE_ALLOCATIONS=1: which call stacks allocate in those frames.
-        const bool trace = std::getenv("KARVOSSA_TRACE_ALLOCATIONS") != nullptr;
-        if (trace)
-            bench::setAllocationTracing(true);
-        profiledFrames(c);
-        if (trace)
-            bench::printAllocationTrace();
-        g_city.reset();
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_city.reset();
-    printSummary();
-    benchmark::Shutdown();
-    return 0;
-}

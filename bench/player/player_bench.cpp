@@ -7,8 +7,10 @@
 #include "engine/anim/animator_controller.h"
 #include "engine/anim/humanoid.h"
 #include "engine/core/engine.h"
+#include "engine/loaders/loaders.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "game/combat/attack.h"
 #include "game/player/character_controller.h"
 #include "game/player/grounder.h"
 #include "game/player/state_callbacks.h"
@@ -30,7 +32,7 @@ using namespace engine;
 // External, so that the optimiser keeps the references.
 extern const std::type_info* const kBenchLinkedTypes[];
 const std::type_info* const kBenchLinkedTypes[] = {&typeid(game::m_AnimatorSetBool),
-                                                   &typeid(game::m_AnimatorExitBool)};
+                                                   &typeid(game::m_AnimatorExitBool), &typeid(game::Attack)};
 
 namespace {
 
@@ -57,6 +59,7 @@ struct Crowd {
             block.transform().setPosition({(i / 20 - 10) * 12.0f + 6.0f, 5.0f, (i % 20 - 10) * 12.0f + 6.0f});
             block.addComponent<BoxCollider>().setSize({6, 10, 6});
         }
+        registerEngineAssetLoaders(); // the attacks' swing sound
         std::string error;
         std::shared_ptr<AnimatorController> graph = loadAnimatorController("player", error);
         if (!graph) {

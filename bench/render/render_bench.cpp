@@ -4,12 +4,12 @@
 // and submit it). Prints the frame time, the draw calls and the CPU time.
 // KARVOSSA_BENCH_SHOTS=DIR also writes one screenshot of each screen there.
 #include "engine/core/log.h"
-#include "engine/platform/virtual_display.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "tests/engine/render/city_fixture.h"
 #include "tests/engine/render/ui_fixtures.h"
 #include "tests/support/test_world.h"
+#include "tests/support/virtual_display.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,7 @@ struct Gl {
 Gl& gl() {
     static Gl g = [] {
         Gl out;
-        if (!ensureDisplay(out.error))
+        if (!testing::ensureDisplay(out.error))
             return out;
         WindowConfig wc;
         wc.hidden = true;

@@ -3,10 +3,9 @@
 // records (by value or shared) and assets through the graph asset loader.
 #include "engine/anim/state_behaviour_fields.h"
 #include "engine/anim/state_machine_behaviour.h"
+#include "engine/core/json_internal.h"
 #include "engine/reflect/registry.h"
 #include "engine/reflect/types.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 
@@ -16,13 +15,8 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string inQuotes(const std::string& s) {
-    return "'" + s + "'";
-}
-
-bool isNumber(const json& v) {
-    return v.is_number() && std::isfinite(v.get<double>());
-}
+using json_util::inQuotes;
+using json_util::isFiniteNumber;
 
 GraphAssetLoader& assetLoader() {
     static GraphAssetLoader loader;
@@ -75,10 +69,60 @@ private:
         if (!v.is_array() || v.size() != n)
             return fail(where + ": expected an array of " + std::to_string(n) + " numbers");
         for (std::size_t i = 0; i < n; ++i) {
-            if (!isNumber(v[i]))
+            if (!isFiniteNumber(v[i]))
                 return fail(where + ": expected an array of " + std::to_string(n) + " numbers");
             out[i] = v[i].get<float>();
         }
+        return true;
+    }
+
+    bool writeEnum(const reflect::TypeInfo& t, void* p, const json& v, const std::string& where) {
+        int value = 0;
+        if (v.is_string()) {
+            if (!t.enumValue(v.get<std::string>(), value))
+                return fail(where + ": " + t.name + " has no value " + inQuotes(v.get<std::string>()));
+        } else if (v.is_number_integer()) {
+            value = v.get<int>();
+        } else {
+            return fail(where + ": expected a name of " + t.name);
+        }
+        t.enumSet(p, value);
+        return true;
+    }
+
+    bool writeList(const reflect::TypeInfo& t, void* p, const json& v, const std::string& where) {
+        if (!v.is_array())
+            return fail(where + ": expected a list");
+        t.resize(p, v.size());
+        const reflect::TypeInfo& elem = *t.element();
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (!write(elem, t.at(p, i), v[i], where + "[" + std::to_string(i) + "]"))
+                return false;
+        return true;
+    }
+
+    // An asset by name ("asset:" may lead), through the graph asset loader; null or "" clears it.
+    bool writeAsset(const reflect::TypeInfo& t, void* p, const json& v, const std::string& where) {
+        if (v.is_null()) {
+            t.assetSet(p, {}, nullptr);
+            return true;
+        }
+        if (!v.is_string())
+            return fail(where + ": expected an asset name");
+        std::string name = v.get<std::string>();
+        if (name.rfind("asset:", 0) == 0)
+            name.erase(0, 6);
+        if (name.empty()) {
+            t.assetSet(p, {}, nullptr);
+            return true;
+        }
+        if (!assetLoader())
+            return fail(where + ": asset " + inQuotes(name) + " cannot be loaded here (no asset loader)");
+        std::string why;
+        std::shared_ptr<void> asset = assetLoader()(t.assetType, name, why);
+        if (!asset)
+            return fail(where + ": asset " + inQuotes(name) + (why.empty() ? " not found" : ": " + why));
+        t.assetSet(p, name, std::move(asset));
         return true;
     }
 
@@ -96,7 +140,7 @@ private:
             *static_cast<int*>(p) = v.get<int>();
             return true;
         case Kind::Float:
-            if (!isNumber(v))
+            if (!isFiniteNumber(v))
                 return fail(where + ": expected a number");
             *static_cast<float*>(p) = v.get<float>();
             return true;
@@ -105,19 +149,8 @@ private:
                 return fail(where + ": expected a string");
             *static_cast<std::string*>(p) = v.get<std::string>();
             return true;
-        case Kind::Enum: {
-            int value = 0;
-            if (v.is_string()) {
-                if (!t.enumValue(v.get<std::string>(), value))
-                    return fail(where + ": " + t.name + " has no value " + inQuotes(v.get<std::string>()));
-            } else if (v.is_number_integer()) {
-                value = v.get<int>();
-            } else {
-                return fail(where + ": expected a name of " + t.name);
-            }
-            t.enumSet(p, value);
-            return true;
-        }
+        case Kind::Enum:
+            return writeEnum(t, p, v, where);
         case Kind::Vec2:
             return floats(v, &static_cast<Vec2*>(p)->x, 2, where);
         case Kind::Vec3:
@@ -138,16 +171,8 @@ private:
             *static_cast<Color*>(p) = Color(c[0], c[1], c[2], c[3]);
             return true;
         }
-        case Kind::List: {
-            if (!v.is_array())
-                return fail(where + ": expected a list");
-            t.resize(p, v.size());
-            const reflect::TypeInfo& elem = *t.element();
-            for (std::size_t i = 0; i < v.size(); ++i)
-                if (!write(elem, t.at(p, i), v[i], where + "[" + std::to_string(i) + "]"))
-                    return false;
-            return true;
-        }
+        case Kind::List:
+            return writeList(t, p, v, where);
         case Kind::Record: {
             const reflect::ClassInfo* cls = t.record();
             if (!cls)
@@ -165,29 +190,8 @@ private:
             t.sharedReset(p);
             return writeRecord(*cls, t.sharedGet(p), v, where);
         }
-        case Kind::Asset: {
-            if (v.is_null()) {
-                t.assetSet(p, {}, nullptr);
-                return true;
-            }
-            if (!v.is_string())
-                return fail(where + ": expected an asset name");
-            std::string name = v.get<std::string>();
-            if (name.rfind("asset:", 0) == 0)
-                name.erase(0, 6);
-            if (name.empty()) {
-                t.assetSet(p, {}, nullptr);
-                return true;
-            }
-            if (!assetLoader())
-                return fail(where + ": asset " + inQuotes(name) + " cannot be loaded here (no asset loader)");
-            std::string why;
-            std::shared_ptr<void> asset = assetLoader()(t.assetType, name, why);
-            if (!asset)
-                return fail(where + ": asset " + inQuotes(name) + (why.empty() ? " not found" : ": " + why));
-            t.assetSet(p, name, std::move(asset));
-            return true;
-        }
+        case Kind::Asset:
+            return writeAsset(t, p, v, where);
         default:
             return fail(where + ": a " + std::string(reflect::kindName(t.kind)) +
                         " cannot be written in a graph file");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -49,6 +50,7 @@ void AudioSource::play() {
     }
     rt_.main.clip = clip.ptr;
     rt_.main.position = std::min(rt_.startOffset, clip.ptr->sampleCount());
+    rt_.main.fraction = 0.0f;
     rt_.main.volumeScale = 1.0f;
     rt_.startOffset = 0;
     rt_.playing = true;
@@ -71,6 +73,7 @@ void AudioSource::stop() {
     rt_.playing = false;
     rt_.paused = false;
     rt_.main.position = 0;
+    rt_.main.fraction = 0.0f;
     rt_.startOffset = 0;
     rt_.oneShots.clear();
 }
@@ -133,9 +136,10 @@ float AudioSource::time() const {
 void AudioSource::setTime(float seconds) {
     const std::size_t length = clip.ptr ? clip.ptr->sampleCount() : 0;
     const std::size_t at = std::min(toSamples(seconds), length);
-    if (mainActive())
+    if (mainActive()) {
         rt_.main.position = at;
-    else
+        rt_.main.fraction = 0.0f;
+    } else
         rt_.startOffset = at;
 }
 
@@ -143,32 +147,84 @@ float AudioSource::effectiveVolume() const {
     return mute ? 0.0f : clamp01(isFinite(volume) ? volume : 0.0f);
 }
 
-bool AudioSource::renderVoice(Voice& v, bool looping, float* out, std::size_t frames, float gl, float gr) {
+bool AudioSource::renderVoice(Voice& v, bool looping, float rate, float* out, std::size_t frames, float gl,
+                              float gr) {
     const std::span<const float> data = v.clip->samples();
     const std::size_t n = data.size();
     if (n == 0)
         return false;
     const bool audible = out && (gl != 0.0f || gr != 0.0f);
-    std::size_t done = 0;
-    while (done < frames) {
-        if (v.position >= n) {
+    if (rate == 1.0f && v.fraction == 0.0f) {
+        std::size_t done = 0;
+        while (done < frames) {
+            if (v.position >= n) {
+                if (!looping)
+                    return false;
+                v.position = 0;
+            }
+            const std::size_t chunk = std::min(frames - done, n - v.position);
+            if (audible) {
+                const float* s = data.data() + v.position;
+                float* o = out + 2 * done;
+                for (std::size_t i = 0; i < chunk; ++i) {
+                    o[2 * i] += s[i] * gl;
+                    o[2 * i + 1] += s[i] * gr;
+                }
+            }
+            v.position += chunk;
+            done += chunk;
+        }
+        return looping || v.position < n;
+    }
+    // Resampled: each output frame lies `fraction` of the way from one sample to the next;
+    // a looping voice takes the first sample as the one after its last. The play position
+    // runs in 32.32 fixed point inside the loop.
+    constexpr double kOne = 4294967296.0;
+    const auto step = static_cast<std::uint64_t>(static_cast<double>(rate) * kOne);
+    std::uint64_t at = (static_cast<std::uint64_t>(v.position) << 32) +
+                       static_cast<std::uint64_t>(static_cast<double>(v.fraction) * kOne);
+    const std::uint64_t end = static_cast<std::uint64_t>(n) << 32;
+    if (!audible) {
+        // Nothing to hear (out of range, muted): only the position moves on.
+        at += step * frames;
+        if (at >= end) {
             if (!looping)
                 return false;
-            v.position = 0;
+            at %= end;
         }
-        const std::size_t chunk = std::min(frames - done, n - v.position);
-        if (audible) {
-            const float* s = data.data() + v.position;
-            float* o = out + 2 * done;
-            for (std::size_t i = 0; i < chunk; ++i) {
-                o[2 * i] += s[i] * gl;
-                o[2 * i + 1] += s[i] * gr;
+    } else {
+        const float* d = data.data();
+        for (std::size_t i = 0; i < frames; ++i) {
+            if (at >= end) {
+                if (!looping)
+                    return false;
+                at -= end;
             }
+            const std::size_t k = static_cast<std::size_t>(at >> 32);
+            const float t = static_cast<float>(at & 0xffffffffu) * (1.0f / 4294967296.0f);
+            const float next = k + 1 < n ? d[k + 1] : (looping ? d[0] : d[k]);
+            const float sample = d[k] + (next - d[k]) * t;
+            out[2 * i] += sample * gl;
+            out[2 * i + 1] += sample * gr;
+            at += step;
         }
-        v.position += chunk;
-        done += chunk;
+        if (at >= end) {
+            if (!looping)
+                return false;
+            at %= end;
+        }
     }
-    return looping || v.position < n;
+    v.position = static_cast<std::size_t>(at >> 32);
+    v.fraction = static_cast<float>(static_cast<double>(at & 0xffffffffu) / kOne);
+    return true;
+}
+
+float AudioSource::rate() const {
+    return clamp(isFinite(pitch) ? pitch : 1.0f, kMinPitch, kMaxPitch);
+}
+
+void AudioSource::setPitch(float p) {
+    pitch = clamp(isFinite(p) ? p : 1.0f, kMinPitch, kMaxPitch);
 }
 
 void AudioSource::render(float* out, std::size_t frames, float gainLeft, float gainRight) {
@@ -176,11 +232,14 @@ void AudioSource::render(float* out, std::size_t frames, float gainLeft, float g
         // The clip was swapped underneath the source (a scene or script wrote the field).
         rt_.playing = false;
         rt_.main.position = 0;
+        rt_.main.fraction = 0.0f;
     }
+    const float r = rate();
     if (rt_.playing && !rt_.paused) {
-        if (!renderVoice(rt_.main, loop, out, frames, gainLeft, gainRight)) {
+        if (!renderVoice(rt_.main, loop, r, out, frames, gainLeft, gainRight)) {
             rt_.playing = false;
             rt_.main.position = 0;
+            rt_.main.fraction = 0.0f;
         }
     }
     for (std::size_t i = 0; i < rt_.oneShots.size();) {
@@ -189,7 +248,7 @@ void AudioSource::render(float* out, std::size_t frames, float gainLeft, float g
             ++i;
             continue;
         }
-        if (renderVoice(v, false, out, frames, gainLeft * v.volumeScale, gainRight * v.volumeScale))
+        if (renderVoice(v, false, r, out, frames, gainLeft * v.volumeScale, gainRight * v.volumeScale))
             ++i;
         else
             rt_.oneShots.erase(rt_.oneShots.begin() + static_cast<std::ptrdiff_t>(i));
@@ -200,13 +259,16 @@ void AudioSource::advance(std::size_t frames, float gainLeft, float gainRight, s
     if (rt_.playing && rt_.main.clip != clip.ptr) {
         rt_.playing = false;
         rt_.main.position = 0;
+        rt_.main.fraction = 0.0f;
     }
+    const float r = rate();
     if (rt_.playing && !rt_.paused) {
         if (voices)
-            voices->push_back({rt_.main.clip, rt_.main.position, loop, gainLeft, gainRight});
-        if (!renderVoice(rt_.main, loop, nullptr, frames, 0.0f, 0.0f)) {
+            voices->push_back({rt_.main.clip, rt_.main.position, rt_.main.fraction, r, loop, gainLeft, gainRight});
+        if (!renderVoice(rt_.main, loop, r, nullptr, frames, 0.0f, 0.0f)) {
             rt_.playing = false;
             rt_.main.position = 0;
+            rt_.main.fraction = 0.0f;
         }
     }
     for (std::size_t i = 0; i < rt_.oneShots.size();) {
@@ -216,9 +278,9 @@ void AudioSource::advance(std::size_t frames, float gainLeft, float gainRight, s
             continue;
         }
         if (voices)
-            voices->push_back(
-                {v.clip, v.position, false, gainLeft * v.volumeScale, gainRight * v.volumeScale});
-        if (renderVoice(v, false, nullptr, frames, 0.0f, 0.0f))
+            voices->push_back({v.clip, v.position, v.fraction, r, false, gainLeft * v.volumeScale,
+                               gainRight * v.volumeScale});
+        if (renderVoice(v, false, r, nullptr, frames, 0.0f, 0.0f))
             ++i;
         else
             rt_.oneShots.erase(rt_.oneShots.begin() + static_cast<std::ptrdiff_t>(i));
@@ -229,7 +291,8 @@ void AudioSource::mixBlockVoice(const BlockVoice& b, float* out, std::size_t fra
     Voice v;
     v.clip = b.clip;
     v.position = b.position;
-    renderVoice(v, b.loop, out, frames, b.gainLeft, b.gainRight);
+    v.fraction = b.fraction;
+    renderVoice(v, b.loop, b.rate, out, frames, b.gainLeft, b.gainRight);
 }
 
 void AudioSource::onEnable() {
@@ -255,6 +318,7 @@ KARVOSSA_REFLECT(AudioSource) {
         .field("spatialBlend", &AudioSource::spatialBlend)
         .field("minDistance", &AudioSource::minDistance)
         .field("maxDistance", &AudioSource::maxDistance)
+        .field("pitch", &AudioSource::pitch)
         .property("isPlaying", &AudioSource::isPlaying)
         .property("time", &AudioSource::time, &AudioSource::setTime)
         .op("play", &AudioSource::play)
@@ -263,7 +327,8 @@ KARVOSSA_REFLECT(AudioSource) {
         .op("stop", &AudioSource::stop)
         .op("setVolume", &AudioSource::setVolume)
         .op("setSpatialBlend", &AudioSource::setSpatialBlend)
-        .op("setLoop", &AudioSource::setLoop);
+        .op("setLoop", &AudioSource::setLoop)
+        .op("setPitch", &AudioSource::setPitch);
 }
 
 } // namespace engine

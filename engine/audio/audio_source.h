@@ -7,6 +7,10 @@
 // play() starts the clip from the beginning, or resumes it where it stopped after pause();
 // stop() ends the clip and the one-shots; pause() holds both. Changing the clip (setClip)
 // stops the old one. A source that is disabled or switched off stops.
+//
+// Pitch plays everything of the source faster (higher) or slower (lower), as a tape would:
+// 2 is an octave up at twice the speed. It may change while the source plays (an engine's
+// revs); between two samples the sound is interpolated.
 #pragma once
 
 #include "engine/audio/audio_clip.h"
@@ -29,6 +33,10 @@ public:
     float spatialBlend = 0.0f;  // 0..1
     float minDistance = 1.0f;   // full volume inside this distance
     float maxDistance = 500.0f; // no further attenuation beyond it
+    float pitch = 1.0f;         // playback rate, kMinPitch..kMaxPitch
+
+    static constexpr float kMinPitch = 0.05f;
+    static constexpr float kMaxPitch = 4.0f;
 
     void play();
     void pause();
@@ -45,6 +53,7 @@ public:
     void setVolume(float v);
     void setSpatialBlend(float v);
     void setLoop(bool v) { loop = v; }
+    void setPitch(float p); // clamped to kMinPitch..kMaxPitch; a non-finite value gives 1
 
     // The clip or a one-shot is sounding (false while paused).
     bool isPlaying() const;
@@ -66,6 +75,8 @@ public:
     struct BlockVoice {
         std::shared_ptr<AudioClip> clip;
         std::size_t position = 0;
+        float fraction = 0.0f;
+        float rate = 1.0f;
         bool loop = false;
         float gainLeft = 0.0f;
         float gainRight = 0.0f;
@@ -86,11 +97,14 @@ private:
     struct Voice {
         std::shared_ptr<AudioClip> clip;
         std::size_t position = 0;
+        float fraction = 0.0f; // how far past `position` playback is, with a pitch
         float volumeScale = 1.0f;
         bool held = false; // paused with the source; one-shots started later play on
     };
     // Mixes one voice; returns false once a non-looping voice has ended.
-    static bool renderVoice(Voice& v, bool looping, float* out, std::size_t frames, float gl, float gr);
+    static bool renderVoice(Voice& v, bool looping, float rate, float* out, std::size_t frames, float gl,
+                            float gr);
+    float rate() const;
     bool mainActive() const;
     void record(const AudioClip& c, bool oneShot);
 

@@ -2,9 +2,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/log.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -83,18 +82,11 @@ struct Layer {
     float end() const { return start + step() * static_cast<float>(repeat - 1) + patternLength(); }
 };
 
-// Reads fields with the file and field path in every message.
-class Reader {
+// Numbers of a recipe are forgiving: out of range is clamped with a warning, so a sound
+// still plays while its author fixes the value.
+class Reader : public json_util::FieldReader {
 public:
-    Reader(const std::string& file, std::string& error) : file_(file), error_(error) {}
-
-    bool fail(const std::string& path, const std::string& what) {
-        error_ = file_ + ": " + path + ": " + what;
-        return false;
-    }
-    void warn(const std::string& path, const std::string& what) {
-        Log::warning(file_ + ": " + path + ": " + what);
-    }
+    using FieldReader::FieldReader;
 
     // Missing keeps the default; a non-number is refused; out of range is clamped.
     bool number(const json& obj, const char* key, const std::string& path, float& out, float lo, float hi) {
@@ -127,46 +119,6 @@ public:
         out = static_cast<int>(std::lround(f));
         return true;
     }
-
-    // A string among choices; missing keeps the default.
-    bool choice(const json& obj, const char* key, const std::string& path,
-                std::initializer_list<const char*> names, int& out, const char* what) {
-        auto it = obj.find(key);
-        if (it == obj.end())
-            return true;
-        const std::string field = join(path, key);
-        if (!it->is_string())
-            return fail(field, "expected a string");
-        const std::string v = it->get<std::string>();
-        int i = 0;
-        std::string list;
-        for (const char* n : names) {
-            if (v == n) {
-                out = i;
-                return true;
-            }
-            list += (i ? ", " : "") + std::string(n);
-            ++i;
-        }
-        return fail(field, std::string("unknown ") + what + " \"" + v + "\" (" + list + ")");
-    }
-
-    void unknownKeys(const json& obj, const std::string& path, std::initializer_list<const char*> known) {
-        for (auto it = obj.begin(); it != obj.end(); ++it) {
-            const bool ok =
-                std::any_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; });
-            if (!ok)
-                warn(join(path, it.key().c_str()), "unknown field, ignored");
-        }
-    }
-
-    static std::string join(const std::string& path, const char* key) {
-        return path.empty() ? std::string(key) : path + "." + key;
-    }
-
-private:
-    const std::string& file_;
-    std::string& error_;
 };
 
 bool parseNote(const std::string& token, Note& note, std::string& why) {
@@ -371,9 +323,10 @@ std::shared_ptr<AudioClip> parseSoundRecipe(std::string_view text, const std::st
                                             const std::string& fileLabel, std::string& error) {
     error.clear();
     Reader r(fileLabel, error);
-    json root = json::parse(text.begin(), text.end(), nullptr, false, true);
-    if (root.is_discarded()) {
-        r.fail("(file)", "not valid JSON");
+    json root;
+    std::string why;
+    if (!json_util::parseText(text, root, why)) {
+        r.fail("(file)", "not valid JSON: " + why);
         return nullptr;
     }
     if (!root.is_object()) {

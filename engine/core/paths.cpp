@@ -44,6 +44,9 @@ Paths Paths::resolve(const std::string& overrideDir, const std::map<std::string,
         p.stateDir = xdg(env, "XDG_STATE_HOME", ".local/state");
         p.cacheDir = xdg(env, "XDG_CACHE_HOME", ".cache");
     }
+    // The caches alone can live elsewhere: test runs share one navigation cache this way.
+    if (const std::string cache = envValue(env, "KARVOSSA_CACHE_DIR"); !cache.empty())
+        p.cacheDir = cache;
     const std::string content = envValue(env, "KARVOSSA_CONTENT_DIR");
     p.contentDir = content.empty() ? defaultContentDir() : content;
     return p;

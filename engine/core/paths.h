@@ -1,7 +1,9 @@
 // Where the game keeps its files, following the XDG base directories:
 // game state in the data directory, our player settings in the config directory, the log
 // in the state directory and caches (baked navigation meshes) in the cache directory.
-// One override (--data-dir or KARVOSSA_DATA_DIR) puts all four in one folder.
+// One override (--data-dir or KARVOSSA_DATA_DIR) puts all four in one folder;
+// KARVOSSA_CACHE_DIR then moves the cache directory alone (baked navigation meshes are keyed
+// by their input and written atomically, so several runs can share one).
 #pragma once
 
 #include <map>

@@ -1,10 +1,10 @@
 #include "engine/core/settings.h"
 
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -26,8 +26,13 @@ bool ProjectSettings::load(const std::string& path) {
 }
 
 bool ProjectSettings::loadFromText(const std::string& text, const std::string& sourceName) {
-    json doc = json::parse(text, nullptr, false, true);
-    if (doc.is_discarded() || !doc.is_object()) {
+    json doc;
+    std::string why;
+    if (!json_util::parseText(text, doc, why)) {
+        Log::error("project settings " + sourceName + ": not valid JSON: " + why + "; using built-in defaults");
+        return false;
+    }
+    if (!doc.is_object()) {
         Log::error("project settings " + sourceName + " is not a JSON object; using built-in defaults");
         return false;
     }
@@ -55,7 +60,8 @@ bool ProjectSettings::loadFromText(const std::string& text, const std::string& s
                 index = -1;
             }
             if (index < 0 || index > 31 || !v.is_string()) {
-                Log::error("project settings " + sourceName + ": layer \"" + k + "\" is not 0..31 with a name");
+                Log::error("project settings " + sourceName + ": layer \"" + k +
+                           "\" is not 0..31 with a name");
                 return false;
             }
             next.layers_[static_cast<std::size_t>(index)] = v.get<std::string>();
@@ -65,13 +71,14 @@ bool ProjectSettings::loadFromText(const std::string& text, const std::string& s
         // A list of [layerA, layerB] name pairs that do not collide.
         for (auto& pair : doc["ignoreCollisions"]) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-                Log::error("project settings " + sourceName + ": \"ignoreCollisions\" entries are [layer, layer]");
+                Log::error("project settings " + sourceName +
+                           ": \"ignoreCollisions\" entries are [layer, layer]");
                 return false;
             }
             const int a = next.layerIndex(pair[0]), b = next.layerIndex(pair[1]);
             if (a < 0 || b < 0) {
-                Log::error("project settings " + sourceName + ": unknown layer in \"ignoreCollisions\": " +
-                           pair.dump());
+                Log::error("project settings " + sourceName +
+                           ": unknown layer in \"ignoreCollisions\": " + json_util::shortText(pair));
                 return false;
             }
             next.setLayersCollide(a, b, false);
@@ -133,11 +140,22 @@ void ProjectSettings::setLayersCollide(int a, int b, bool collide) {
     set(b, a);
 }
 
+std::optional<Value> ProjectSettings::section(const std::string& name) const {
+    if (rawText_.empty())
+        return std::nullopt;
+    json doc;
+    std::string why;
+    if (!json_util::parseText(rawText_, doc, why) || !doc.contains(name))
+        return std::nullopt;
+    return fromJson(doc[name]);
+}
+
 std::optional<std::string> ProjectSettings::sectionJson(const std::string& name) const {
     if (rawText_.empty())
         return std::nullopt;
-    json doc = json::parse(rawText_, nullptr, false, true);
-    if (doc.is_discarded() || !doc.contains(name))
+    json doc;
+    std::string why;
+    if (!json_util::parseText(rawText_, doc, why) || !doc.contains(name))
         return std::nullopt;
     return doc[name].dump();
 }
@@ -145,8 +163,9 @@ std::optional<std::string> ProjectSettings::sectionJson(const std::string& name)
 std::string ProjectSettings::address(const std::string& key) const {
     if (rawText_.empty())
         return {};
-    json doc = json::parse(rawText_, nullptr, false, true);
-    if (doc.is_discarded() || !doc.contains("addresses") || !doc["addresses"].is_object())
+    json doc;
+    std::string why;
+    if (!json_util::parseText(rawText_, doc, why) || !doc.contains("addresses") || !doc["addresses"].is_object())
         return {};
     const json& a = doc["addresses"];
     return a.contains(key) && a[key].is_string() ? a[key].get<std::string>() : std::string();

@@ -2,6 +2,8 @@
 // collision matrix, and sections that other modules read (input axes, addresses).
 #pragma once
 
+#include "engine/core/value.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -29,7 +31,9 @@ public:
     bool layersCollide(int a, int b) const;
     void setLayersCollide(int a, int b, bool collide);
 
-    // The raw JSON text of a top-level section, for modules with settings of their own.
+    // A top-level section, for modules with settings of their own; empty when absent.
+    std::optional<Value> section(const std::string& name) const;
+    // The same section as JSON text, for the engine modules that read it with their own reader.
     std::optional<std::string> sectionJson(const std::string& name) const;
     // A string value of the "addresses" section (store page, privacy policy...).
     std::string address(const std::string& key) const;

@@ -69,6 +69,16 @@ void NavGeometry::addQuad(Vec3 minCorner, Vec3 maxCorner, std::uint8_t mark) {
     addTriangles(corners, kTriangles, mark);
 }
 
+void NavGeometry::append(const NavGeometry& other, const Mat4& localToWorld) {
+    const std::size_t firstMark = marks.size();
+    addTriangles(other.vertices, other.indices, kNavObstacle, localToWorld);
+    for (std::size_t t = 0; t < other.marks.size() && firstMark + t < marks.size(); ++t)
+        marks[firstMark + t] = other.marks[t];
+    solids.reserve(solids.size() + other.solids.size());
+    for (const NavSolid& solid : other.solids)
+        solids.push_back({localToWorld * solid.unitToWorld, solid.mark});
+}
+
 namespace {
 
 // FNV-1a over the raw bytes; the cache is per machine, so native float layout is fine.
@@ -100,14 +110,7 @@ std::uint64_t hashNavInput(const NavGeometry& geometry, const NavBuildSettings& 
         h.add(&solid.unitToWorld[0][0], sizeof(float) * 16);
         h.addValue(solid.mark);
     }
-    h.addValue(settings.agentRadius);
-    h.addValue(settings.agentHeight);
-    h.addValue(settings.maxSlope);
-    h.addValue(settings.stepHeight);
-    h.addValue(settings.cellSize);
-    h.addValue(settings.cellHeight);
-    h.addValue(settings.tileCells);
-    h.addValue(settings.minRegionArea);
+    forEachNavSetting(settings, [&](const char*, const auto& value) { h.addValue(value); });
     return h.value;
 }
 

@@ -31,6 +31,21 @@ struct NavBuildSettings {
     friend bool operator==(const NavBuildSettings&, const NavBuildSettings&) = default;
 };
 
+// Every bake setting, by its name in the project settings, in the order the cache file keeps
+// them. The cache key, the cache file and the project settings all walk this one list, so a
+// setting added here is hashed, stored and read alike. visit(name, field) gets each field
+// (float& or int&, const when settings is const).
+template <class Settings, class Visit> void forEachNavSetting(Settings& settings, Visit&& visit) {
+    visit("agentRadius", settings.agentRadius);
+    visit("agentHeight", settings.agentHeight);
+    visit("maxSlope", settings.maxSlope);
+    visit("stepHeight", settings.stepHeight);
+    visit("cellSize", settings.cellSize);
+    visit("cellHeight", settings.cellHeight);
+    visit("tileCells", settings.tileCells);
+    visit("minRegionArea", settings.minRegionArea);
+}
+
 // A box filled in solid: the bake treats everything inside it as occupied, so the ground
 // under a building box is never walkable, however tall the building. It maps the cube
 // [-0.5, 0.5]³ to the world.
@@ -59,6 +74,8 @@ public:
     void addBox(Vec3 center, Vec3 size, std::uint8_t mark, const Mat4& localToWorld = Mat4(1.0f));
     // Appends a horizontal rectangle (two triangles facing up) spanning the given corners.
     void addQuad(Vec3 minCorner, Vec3 maxCorner, std::uint8_t mark);
+    // Appends another geometry (its triangles, marks and solids), moved by localToWorld.
+    void append(const NavGeometry& other, const Mat4& localToWorld = Mat4(1.0f));
 };
 
 // A stable 64-bit digest of the geometry and the settings: the key of a cached bake.

@@ -1,18 +1,21 @@
-// Baking a NavMesh with Recast: the geometry is checked, split into square tiles, each tile
-// is voxelised and turned into Detour tile data (on worker threads when there are several
-// tiles), and the tiles are assembled into one Detour mesh.
+// Baking a NavMesh with Recast: the settings and the geometry are checked, the walkable
+// bounds are split into square tiles, each tile is baked on its own (nav_tile_bake.cpp) on
+// every core the machine has, and the tiles are assembled into one Detour mesh. Tiles are
+// independent and assembled in grid order, so the result does not depend on how many
+// threads baked it.
+#include "engine/nav/nav_bake.h"
 #include "engine/nav/nav_mesh_impl.h"
-
-#include <DetourNavMeshBuilder.h>
-#include <Recast.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 #include <thread>
 
 namespace engine {
+
+using namespace navbake;
+
 namespace {
 
 constexpr int kMaxProblemLines = 20;
@@ -23,211 +26,26 @@ constexpr int kMinPolyBits = 10;
 // Recast stores span heights in 13 bits.
 constexpr int kMaxSpanHeight = 8000;
 
-// Keeps Recast's error lines instead of printing them.
-class BakeContext : public rcContext {
+// The report's problem lines, at most kMaxProblemLines of them and a count of the rest.
+class Problems {
 public:
-    BakeContext() : rcContext(true) { enableTimer(false); }
-    std::vector<std::string> errors;
-
-protected:
-    void doLog(const rcLogCategory category, const char* msg, const int len) override {
-        if (category == RC_LOG_ERROR)
-            errors.emplace_back(msg, static_cast<std::size_t>(std::max(len, 0)));
+    explicit Problems(NavBuildReport& report) : report_(report) {}
+    void add(const std::string& line) {
+        if (static_cast<int>(report_.problems.size()) < kMaxProblemLines)
+            report_.problems.push_back(line);
+        else
+            ++hidden_;
     }
-};
-
-struct HeightfieldDeleter {
-    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
-};
-struct CompactDeleter {
-    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
-};
-struct ContourDeleter {
-    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
-};
-struct PolyMeshDeleter {
-    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
-};
-struct DetailDeleter {
-    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
-};
-
-struct SolidInput {
-    Mat4 worldToUnit{1.0f};
-    Vec3 min{0.0f};
-    Vec3 max{0.0f};
-};
-
-struct TileInput {
-    const float* vertices = nullptr;
-    int vertexCount = 0;
-    std::vector<int> triangles; // indices into vertices, three per triangle
-    std::vector<unsigned char> areas;
-    std::vector<const SolidInput*> solids;
-};
-
-struct TileOutput {
-    unsigned char* data = nullptr; // dtAlloc'd, handed to the Detour mesh
-    int size = 0;
-    std::vector<std::string> errors;
-};
-
-struct BakeGrid {
-    rcConfig base{};
-    Vec3 min{0.0f};
-    Vec3 max{0.0f};
-    float tileWorld = 0.0f;
-    int tilesX = 0;
-    int tilesZ = 0;
-};
-
-// Fills the columns of a solid: at each cell centre the vertical line through the box gives
-// the occupied height range (the box may be turned any way). The fill carries no walkable
-// area; where the box's top is walkable, its rasterised top face merges with the fill and
-// keeps its area.
-void fillSolid(rcContext& ctx, rcHeightfield& hf, const rcConfig& cfg, const SolidInput& solid) {
-    const int top =
-        std::min(RC_SPAN_MAX_HEIGHT, static_cast<int>(std::ceil((cfg.bmax[1] - cfg.bmin[1]) / cfg.ch)));
-    const int x0 = std::max(0, static_cast<int>(std::floor((solid.min.x - cfg.bmin[0]) / cfg.cs)));
-    const int x1 = std::min(hf.width - 1, static_cast<int>(std::floor((solid.max.x - cfg.bmin[0]) / cfg.cs)));
-    const int z0 = std::max(0, static_cast<int>(std::floor((solid.min.z - cfg.bmin[2]) / cfg.cs)));
-    const int z1 =
-        std::min(hf.height - 1, static_cast<int>(std::floor((solid.max.z - cfg.bmin[2]) / cfg.cs)));
-    const Vec3 dir(solid.worldToUnit[1]); // the unit-space step of one metre up
-    for (int z = z0; z <= z1; ++z) {
-        for (int x = x0; x <= x1; ++x) {
-            const float wx = cfg.bmin[0] + (static_cast<float>(x) + 0.5f) * cfg.cs;
-            const float wz = cfg.bmin[2] + (static_cast<float>(z) + 0.5f) * cfg.cs;
-            const Vec3 origin(solid.worldToUnit * Vec4(wx, 0.0f, wz, 1.0f));
-            float lo = std::numeric_limits<float>::lowest(), hi = std::numeric_limits<float>::max();
-            bool inside = true;
-            for (int k = 0; k < 3 && inside; ++k) {
-                if (std::abs(dir[k]) < 1e-12f) {
-                    inside = std::abs(origin[k]) <= 0.5f;
-                    continue;
-                }
-                float t0 = (-0.5f - origin[k]) / dir[k], t1 = (0.5f - origin[k]) / dir[k];
-                if (t0 > t1)
-                    std::swap(t0, t1);
-                lo = std::max(lo, t0);
-                hi = std::min(hi, t1);
-                inside = lo < hi;
-            }
-            if (!inside)
-                continue;
-            const int smin = static_cast<int>(std::floor((lo - cfg.bmin[1]) / cfg.ch));
-            const int smax = static_cast<int>(std::ceil((hi - cfg.bmin[1]) / cfg.ch));
-            if (smax < 0 || smin > top)
-                continue;
-            const int a = std::clamp(smin, 0, top);
-            const int b = std::clamp(smax, a + 1, std::max(top, a + 1));
-            rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(a), static_cast<unsigned short>(b),
-                      RC_NULL_AREA, cfg.walkableClimb);
-        }
-    }
-}
-
-void buildTile(const BakeGrid& grid, int tx, int tz, const TileInput& input, TileOutput& out) {
-    BakeContext ctx;
-    rcConfig cfg = grid.base;
-    const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
-    cfg.bmin[0] = grid.min.x + static_cast<float>(tx) * grid.tileWorld - border;
-    cfg.bmin[1] = grid.min.y;
-    cfg.bmin[2] = grid.min.z + static_cast<float>(tz) * grid.tileWorld - border;
-    cfg.bmax[0] = grid.min.x + static_cast<float>(tx + 1) * grid.tileWorld + border;
-    cfg.bmax[1] = grid.max.y;
-    cfg.bmax[2] = grid.min.z + static_cast<float>(tz + 1) * grid.tileWorld + border;
-
-    auto finish = [&] { out.errors = std::move(ctx.errors); };
-
-    std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-    if (!solid ||
-        !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-        return finish();
-    const int triangleCount = static_cast<int>(input.areas.size());
-    if (!rcRasterizeTriangles(&ctx, input.vertices, input.vertexCount, input.triangles.data(),
-                              input.areas.data(), triangleCount, *solid, cfg.walkableClimb))
-        return finish();
-    for (const SolidInput* box : input.solids)
-        fillSolid(ctx, *solid, cfg, *box);
-    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-
-    std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact(rcAllocCompactHeightfield());
-    if (!compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *compact))
-        return finish();
-    solid.reset();
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *compact))
-        return finish();
-    if (!rcBuildDistanceField(&ctx, *compact))
-        return finish();
-    if (!rcBuildRegions(&ctx, *compact, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
-        return finish();
-
-    std::unique_ptr<rcContourSet, ContourDeleter> contours(rcAllocContourSet());
-    if (!contours || !rcBuildContours(&ctx, *compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours))
-        return finish();
-    if (contours->nconts == 0)
-        return finish();
-
-    std::unique_ptr<rcPolyMesh, PolyMeshDeleter> polys(rcAllocPolyMesh());
-    if (!polys || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *polys))
-        return finish();
-    std::unique_ptr<rcPolyMeshDetail, DetailDeleter> detail(rcAllocPolyMeshDetail());
-    if (!detail || !rcBuildPolyMeshDetail(&ctx, *polys, *compact, cfg.detailSampleDist,
-                                          cfg.detailSampleMaxError, *detail))
-        return finish();
-    if (polys->npolys == 0)
-        return finish();
-    if (polys->nverts >= 0xffff) {
-        char line[128];
-        std::snprintf(line, sizeof line, "tile (%d, %d) has too many vertices (%d); it is left out", tx, tz,
-                      polys->nverts);
-        ctx.errors.emplace_back(line);
-        return finish();
+    void finish() {
+        if (hidden_ > 0)
+            report_.problems.push_back("... and " + std::to_string(hidden_) + " more problems");
+        hidden_ = 0;
     }
 
-    // Recast areas are our area + 1 (0 is Recast's "not walkable").
-    for (int i = 0; i < polys->npolys; ++i) {
-        const int area = std::clamp(static_cast<int>(polys->areas[i]) - 1, 0, kNavMaxAreas - 1);
-        polys->areas[i] = static_cast<unsigned char>(area);
-        polys->flags[i] = static_cast<unsigned short>(1u << area);
-    }
-
-    dtNavMeshCreateParams params{};
-    params.verts = polys->verts;
-    params.vertCount = polys->nverts;
-    params.polys = polys->polys;
-    params.polyAreas = polys->areas;
-    params.polyFlags = polys->flags;
-    params.polyCount = polys->npolys;
-    params.nvp = polys->nvp;
-    params.detailMeshes = detail->meshes;
-    params.detailVerts = detail->verts;
-    params.detailVertsCount = detail->nverts;
-    params.detailTris = detail->tris;
-    params.detailTriCount = detail->ntris;
-    params.tileX = tx;
-    params.tileY = tz;
-    params.tileLayer = 0;
-    rcVcopy(params.bmin, polys->bmin);
-    rcVcopy(params.bmax, polys->bmax);
-    params.walkableHeight = static_cast<float>(cfg.walkableHeight) * cfg.ch;
-    params.walkableRadius = static_cast<float>(cfg.walkableRadius) * cfg.cs;
-    params.walkableClimb = static_cast<float>(cfg.walkableClimb) * cfg.ch;
-    params.cs = cfg.cs;
-    params.ch = cfg.ch;
-    params.buildBvTree = true;
-    if (!dtCreateNavMeshData(&params, &out.data, &out.size)) {
-        char line[96];
-        std::snprintf(line, sizeof line, "tile (%d, %d) could not be turned into Detour data", tx, tz);
-        ctx.errors.emplace_back(line);
-        out.data = nullptr;
-        out.size = 0;
-    }
-    finish();
-}
+private:
+    NavBuildReport& report_;
+    int hidden_ = 0;
+};
 
 int ceilLog2(unsigned v) {
     int bits = 0;
@@ -240,25 +58,13 @@ bool finite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-void addProblem(std::vector<std::string>& problems, int& hidden, const std::string& line) {
-    if (static_cast<int>(problems.size()) < kMaxProblemLines)
-        problems.push_back(line);
-    else
-        ++hidden;
-}
-
-} // namespace
-
-NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSettings& requested) {
-    NavBuildReport report;
-    int hiddenProblems = 0;
+// Settings that would make Recast divide by zero or loop forever fall back to defaults.
+NavBuildSettings checkedSettings(const NavBuildSettings& requested, Problems& problems) {
     NavBuildSettings s = requested;
-    // Settings that would make Recast divide by zero or loop forever fall back to defaults.
     const NavBuildSettings defaults;
     auto sane = [&](float& value, float fallback, const char* name, float minimum) {
         if (!(std::isfinite(value) && value >= minimum)) {
-            addProblem(report.problems, hiddenProblems,
-                       std::string("setting ") + name + " is out of range; using the default");
+            problems.add(std::string("setting ") + name + " is out of range; using the default");
             value = fallback;
         }
     };
@@ -271,73 +77,67 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
     sane(s.cellHeight, defaults.cellHeight, "cellHeight", 0.01f);
     sane(s.minRegionArea, defaults.minRegionArea, "minRegionArea", 0.0f);
     if (s.tileCells < 16 || s.tileCells > 4096) {
-        addProblem(report.problems, hiddenProblems, "setting tileCells is out of range; using the default");
+        problems.add("setting tileCells is out of range; using the default");
         s.tileCells = defaults.tileCells;
     }
+    return s;
+}
 
-    clear();
-    impl_->settings = s;
-    impl_->inputHash = hashNavInput(geometry, requested);
-
-    // Check every triangle and give it its Recast area.
+// Every triangle checked and given its Recast area (walkable marks on slopes an agent can
+// stand on), every solid checked, and the bounds of what was kept.
+BakeInput checkInput(const NavGeometry& geometry, const NavBuildSettings& s, Problems& problems) {
+    BakeInput in;
     const int vertexCount = static_cast<int>(geometry.vertices.size());
     const int triangleCount = geometry.triangleCount();
-    if (geometry.marks.size() != static_cast<std::size_t>(triangleCount)) {
-        addProblem(report.problems, hiddenProblems,
-                   "the geometry has " + std::to_string(geometry.marks.size()) + " marks for " +
-                       std::to_string(triangleCount) + " triangles; unmarked triangles are obstacles");
-    }
+    if (geometry.marks.size() != static_cast<std::size_t>(triangleCount))
+        problems.add("the geometry has " + std::to_string(geometry.marks.size()) + " marks for " +
+                     std::to_string(triangleCount) + " triangles; unmarked triangles are obstacles");
     if (geometry.indices.size() % 3 != 0)
-        addProblem(report.problems, hiddenProblems, "the index list is not a whole number of triangles");
+        problems.add("the index list is not a whole number of triangles");
 
     const float cosSlope = std::cos(s.maxSlope * kDeg2Rad);
-    std::vector<unsigned char> areas(static_cast<std::size_t>(triangleCount), 0);
-    std::vector<char> usable(static_cast<std::size_t>(triangleCount), 0);
-    Vec3 walkMin(std::numeric_limits<float>::max()), walkMax(std::numeric_limits<float>::lowest());
-    Vec3 allMin = walkMin, allMax = walkMax;
-    bool anyWalkable = false;
+    in.areas.assign(static_cast<std::size_t>(triangleCount), 0);
+    in.usable.assign(static_cast<std::size_t>(triangleCount), 0);
+    in.walkMin = in.allMin = Vec3(std::numeric_limits<float>::max());
+    in.walkMax = in.allMax = Vec3(std::numeric_limits<float>::lowest());
     for (int t = 0; t < triangleCount; ++t) {
         const int* idx = &geometry.indices[static_cast<std::size_t>(t) * 3];
         if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= vertexCount || idx[1] >= vertexCount ||
             idx[2] >= vertexCount) {
-            addProblem(report.problems, hiddenProblems,
-                       "triangle " + std::to_string(t) + " refers to a vertex that does not exist; skipped");
+            problems.add("triangle " + std::to_string(t) + " refers to a vertex that does not exist; skipped");
             continue;
         }
         const Vec3& a = geometry.vertices[static_cast<std::size_t>(idx[0])];
         const Vec3& b = geometry.vertices[static_cast<std::size_t>(idx[1])];
         const Vec3& c = geometry.vertices[static_cast<std::size_t>(idx[2])];
         if (!finite(a) || !finite(b) || !finite(c)) {
-            addProblem(report.problems, hiddenProblems,
-                       "triangle " + std::to_string(t) + " has a non-finite vertex; skipped");
+            problems.add("triangle " + std::to_string(t) + " has a non-finite vertex; skipped");
             continue;
         }
         const std::uint8_t mark = static_cast<std::size_t>(t) < geometry.marks.size()
                                       ? geometry.marks[static_cast<std::size_t>(t)]
                                       : kNavObstacle;
-        if (mark != kNavObstacle && mark >= kNavMaxAreas) {
-            addProblem(report.problems, hiddenProblems,
-                       "triangle " + std::to_string(t) + " has area " + std::to_string(mark) +
-                           ", outside 0.." + std::to_string(kNavMaxAreas - 1) + "; treated as an obstacle");
-        }
-        usable[static_cast<std::size_t>(t)] = 1;
+        if (mark != kNavObstacle && mark >= kNavMaxAreas)
+            problems.add("triangle " + std::to_string(t) + " has area " + std::to_string(mark) + ", outside 0.." +
+                         std::to_string(kNavMaxAreas - 1) + "; treated as an obstacle");
+        in.usable[static_cast<std::size_t>(t)] = 1;
         const Vec3 lo = glm::min(a, glm::min(b, c));
         const Vec3 hi = glm::max(a, glm::max(b, c));
-        allMin = glm::min(allMin, lo);
-        allMax = glm::max(allMax, hi);
+        in.allMin = glm::min(in.allMin, lo);
+        in.allMax = glm::max(in.allMax, hi);
         if (mark >= kNavMaxAreas)
             continue;
         const Vec3 n = glm::cross(b - a, c - a);
         const float len = glm::length(n);
         if (len <= 0.0f || n.y / len <= cosSlope)
             continue;
-        areas[static_cast<std::size_t>(t)] = static_cast<unsigned char>(mark + 1);
-        anyWalkable = true;
-        walkMin = glm::min(walkMin, lo);
-        walkMax = glm::max(walkMax, hi);
+        in.areas[static_cast<std::size_t>(t)] = static_cast<unsigned char>(mark + 1);
+        in.anyWalkable = true;
+        in.walkMin = glm::min(in.walkMin, lo);
+        in.walkMax = glm::max(in.walkMax, hi);
     }
-    std::vector<SolidInput> solids;
-    solids.reserve(geometry.solids.size());
+
+    in.solids.reserve(geometry.solids.size());
     for (std::size_t i = 0; i < geometry.solids.size(); ++i) {
         const Mat4& m = geometry.solids[i].unitToWorld;
         const float det = glm::determinant(glm::mat3(m));
@@ -346,40 +146,33 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
             ok = std::isfinite(m[c][0]) && std::isfinite(m[c][1]) && std::isfinite(m[c][2]) &&
                  std::isfinite(m[c][3]);
         if (!ok) {
-            addProblem(report.problems, hiddenProblems,
-                       "solid " + std::to_string(i) + " has a flat or non-finite transform; skipped");
+            problems.add("solid " + std::to_string(i) + " has a flat or non-finite transform; skipped");
             continue;
         }
-        SolidInput in;
-        in.worldToUnit = glm::inverse(m);
-        in.min = Vec3(std::numeric_limits<float>::max());
-        in.max = Vec3(std::numeric_limits<float>::lowest());
+        SolidInput solid;
+        solid.worldToUnit = glm::inverse(m);
+        solid.min = Vec3(std::numeric_limits<float>::max());
+        solid.max = Vec3(std::numeric_limits<float>::lowest());
         for (int c = 0; c < 8; ++c) {
             const Vec3 corner(
                 m * Vec4((c & 1) ? 0.5f : -0.5f, (c & 2) ? 0.5f : -0.5f, (c & 4) ? 0.5f : -0.5f, 1.0f));
-            in.min = glm::min(in.min, corner);
-            in.max = glm::max(in.max, corner);
+            solid.min = glm::min(solid.min, corner);
+            solid.max = glm::max(solid.max, corner);
         }
-        allMin = glm::min(allMin, in.min);
-        allMax = glm::max(allMax, in.max);
-        solids.push_back(in);
+        in.allMin = glm::min(in.allMin, solid.min);
+        in.allMax = glm::max(in.allMax, solid.max);
+        in.solids.push_back(solid);
     }
-    if (hiddenProblems > 0)
-        report.problems.push_back("... and " + std::to_string(hiddenProblems) + " more problems");
+    return in;
+}
 
-    auto finishEmpty = [&](NavBuildStatus status) {
-        impl_->install(nullptr);
-        report.status = status;
-        return report;
-    };
-    if (!anyWalkable)
-        return finishEmpty(NavBuildStatus::Empty);
-
+// The Recast configuration and the tile grid over the walkable bounds.
+BakeGrid makeGrid(const BakeInput& in, const NavBuildSettings& s) {
     // Only clearance up to the agent's height above a walkable surface matters, so the
     // voxel column is bounded by the walkable surfaces, not by tall buildings.
     BakeGrid grid;
-    grid.min = Vec3(walkMin.x, std::max(allMin.y, walkMin.y - s.stepHeight - 1.0f), walkMin.z);
-    grid.max = Vec3(walkMax.x, std::min(allMax.y, walkMax.y + s.agentHeight + 1.0f), walkMax.z);
+    grid.min = Vec3(in.walkMin.x, std::max(in.allMin.y, in.walkMin.y - s.stepHeight - 1.0f), in.walkMin.z);
+    grid.max = Vec3(in.walkMax.x, std::min(in.allMax.y, in.walkMax.y + s.agentHeight + 1.0f), in.walkMax.z);
     // Recast rounds a surface up to the top of its voxel. Starting the column just below a
     // multiple of the voxel height keeps floors at such heights (y = 0 above all) at their
     // height instead of a voxel above it.
@@ -407,8 +200,7 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
         grid.tileWorld = static_cast<float>(tileCells) * s.cellSize;
         grid.tilesX = std::max(1, static_cast<int>(std::ceil((grid.max.x - grid.min.x) / grid.tileWorld)));
         grid.tilesZ = std::max(1, static_cast<int>(std::ceil((grid.max.z - grid.min.z) / grid.tileWorld)));
-        if (ceilLog2(static_cast<unsigned>(grid.tilesX * grid.tilesZ)) <= kRefBits - kMinPolyBits ||
-            tileCells >= 8192)
+        if (ceilLog2(static_cast<unsigned>(grid.tileCount())) <= kRefBits - kMinPolyBits || tileCells >= 8192)
             break;
         tileCells *= 2;
     }
@@ -416,73 +208,71 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
     cfg.borderSize = cfg.walkableRadius + 3;
     cfg.width = cfg.tileSize + cfg.borderSize * 2;
     cfg.height = cfg.width;
+    return grid;
+}
 
-    // Give each tile the triangles that reach into it or its border.
-    const int tileCount = grid.tilesX * grid.tilesZ;
-    std::vector<TileInput> inputs(static_cast<std::size_t>(tileCount));
-    const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
-    for (int t = 0; t < triangleCount; ++t) {
-        if (!usable[static_cast<std::size_t>(t)])
+// The range of tiles a box reaches, border included; false when it lies outside the column.
+bool tileRange(const BakeGrid& grid, Vec3 lo, Vec3 hi, int& x0, int& x1, int& z0, int& z1) {
+    if (hi.y < grid.min.y || lo.y > grid.max.y)
+        return false;
+    const float border = static_cast<float>(grid.base.borderSize) * grid.base.cs;
+    x0 = std::max(0, static_cast<int>(std::floor((lo.x - border - grid.min.x) / grid.tileWorld)));
+    x1 = std::min(grid.tilesX - 1, static_cast<int>(std::floor((hi.x + border - grid.min.x) / grid.tileWorld)));
+    z0 = std::max(0, static_cast<int>(std::floor((lo.z - border - grid.min.z) / grid.tileWorld)));
+    z1 = std::min(grid.tilesZ - 1, static_cast<int>(std::floor((hi.z + border - grid.min.z) / grid.tileWorld)));
+    return x0 <= x1 && z0 <= z1;
+}
+
+// Gives each tile the triangles and solids that reach into it or its border.
+std::vector<TileInput> distribute(const NavGeometry& geometry, const BakeInput& in, const BakeGrid& grid) {
+    std::vector<TileInput> tiles(static_cast<std::size_t>(grid.tileCount()));
+    int x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+    for (int t = 0; t < geometry.triangleCount(); ++t) {
+        if (!in.usable[static_cast<std::size_t>(t)])
             continue;
         const int* idx = &geometry.indices[static_cast<std::size_t>(t) * 3];
         const Vec3& a = geometry.vertices[static_cast<std::size_t>(idx[0])];
         const Vec3& b = geometry.vertices[static_cast<std::size_t>(idx[1])];
         const Vec3& c = geometry.vertices[static_cast<std::size_t>(idx[2])];
-        const Vec3 lo = glm::min(a, glm::min(b, c));
-        const Vec3 hi = glm::max(a, glm::max(b, c));
-        if (hi.y < grid.min.y || lo.y > grid.max.y)
+        if (!tileRange(grid, glm::min(a, glm::min(b, c)), glm::max(a, glm::max(b, c)), x0, x1, z0, z1))
             continue;
-        const int x0 =
-            std::max(0, static_cast<int>(std::floor((lo.x - border - grid.min.x) / grid.tileWorld)));
-        const int x1 = std::min(grid.tilesX - 1,
-                                static_cast<int>(std::floor((hi.x + border - grid.min.x) / grid.tileWorld)));
-        const int z0 =
-            std::max(0, static_cast<int>(std::floor((lo.z - border - grid.min.z) / grid.tileWorld)));
-        const int z1 = std::min(grid.tilesZ - 1,
-                                static_cast<int>(std::floor((hi.z + border - grid.min.z) / grid.tileWorld)));
         for (int z = z0; z <= z1; ++z) {
             for (int x = x0; x <= x1; ++x) {
-                TileInput& in = inputs[static_cast<std::size_t>(z * grid.tilesX + x)];
-                in.triangles.insert(in.triangles.end(), idx, idx + 3);
-                in.areas.push_back(areas[static_cast<std::size_t>(t)]);
+                TileInput& tile = tiles[static_cast<std::size_t>(z * grid.tilesX + x)];
+                tile.triangles.insert(tile.triangles.end(), idx, idx + 3);
+                tile.areas.push_back(in.areas[static_cast<std::size_t>(t)]);
             }
         }
     }
-    for (const SolidInput& solid : solids) {
-        if (solid.max.y < grid.min.y || solid.min.y > grid.max.y)
+    for (const SolidInput& solid : in.solids) {
+        if (!tileRange(grid, solid.min, solid.max, x0, x1, z0, z1))
             continue;
-        const int x0 =
-            std::max(0, static_cast<int>(std::floor((solid.min.x - border - grid.min.x) / grid.tileWorld)));
-        const int x1 =
-            std::min(grid.tilesX - 1,
-                     static_cast<int>(std::floor((solid.max.x + border - grid.min.x) / grid.tileWorld)));
-        const int z0 =
-            std::max(0, static_cast<int>(std::floor((solid.min.z - border - grid.min.z) / grid.tileWorld)));
-        const int z1 =
-            std::min(grid.tilesZ - 1,
-                     static_cast<int>(std::floor((solid.max.z + border - grid.min.z) / grid.tileWorld)));
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x)
-                inputs[static_cast<std::size_t>(z * grid.tilesX + x)].solids.push_back(&solid);
+                tiles[static_cast<std::size_t>(z * grid.tilesX + x)].solids.push_back(&solid);
     }
-    for (TileInput& in : inputs) {
-        in.vertices = &geometry.vertices.data()->x;
-        in.vertexCount = vertexCount;
+    for (TileInput& tile : tiles) {
+        tile.vertices = &geometry.vertices.data()->x;
+        tile.vertexCount = static_cast<int>(geometry.vertices.size());
     }
+    return tiles;
+}
 
+// Bakes the tiles on every core: each worker takes the next unbaked tile until none is left.
+std::vector<TileOutput> bakeTiles(const BakeGrid& grid, const std::vector<TileInput>& tiles) {
+    const int tileCount = grid.tileCount();
     std::vector<TileOutput> outputs(static_cast<std::size_t>(tileCount));
     std::atomic<int> next{0};
     auto work = [&] {
-        for (int i = next.fetch_add(1); i < tileCount; i = next.fetch_add(1)) {
-            if (!inputs[static_cast<std::size_t>(i)].areas.empty())
-                buildTile(grid, i % grid.tilesX, i / grid.tilesX, inputs[static_cast<std::size_t>(i)],
+        for (int i = next.fetch_add(1); i < tileCount; i = next.fetch_add(1))
+            if (!tiles[static_cast<std::size_t>(i)].areas.empty())
+                buildTile(grid, i % grid.tilesX, i / grid.tilesX, tiles[static_cast<std::size_t>(i)],
                           outputs[static_cast<std::size_t>(i)]);
-        }
     };
-    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     std::vector<std::thread> workers;
     try {
-        for (int i = 1; i < std::min(threads, tileCount); ++i)
+        for (int i = 1; i < std::min(cores, tileCount); ++i)
             workers.emplace_back(work);
     } catch (const std::exception&) {
         // Fewer threads than hoped for; the calling thread does the rest.
@@ -490,9 +280,21 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
     work();
     for (std::thread& w : workers)
         w.join();
+    return outputs;
+}
 
-    // Assemble the tiles.
+// The baked tiles in one Detour mesh, added in grid order (null mesh when Detour could not
+// make one; the tile data is freed either way).
+struct Assembled {
+    DetourMeshPtr mesh;
     dtNavMeshParams params{};
+    NavBounds bounds;
+};
+
+Assembled assemble(const BakeGrid& grid, std::vector<TileOutput>& outputs, NavBuildReport& report) {
+    Assembled result;
+    const int tileCount = grid.tileCount();
+    dtNavMeshParams& params = result.params;
     params.orig[0] = grid.min.x;
     params.orig[1] = grid.min.y;
     params.orig[2] = grid.min.z;
@@ -503,7 +305,7 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
     params.maxPolys = 1 << (kRefBits - tileBits);
 
     DetourMeshPtr mesh(dtAllocNavMesh());
-    bool ok = mesh && dtStatusSucceed(mesh->init(&params));
+    const bool ok = mesh && dtStatusSucceed(mesh->init(&params));
     Vec3 meshMin(std::numeric_limits<float>::max()), meshMax(std::numeric_limits<float>::lowest());
     for (int i = 0; i < tileCount; ++i) {
         TileOutput& out = outputs[static_cast<std::size_t>(i)];
@@ -530,17 +332,47 @@ NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSetting
         }
         out.data = nullptr;
     }
-    if (!ok) {
+    if (ok)
+        result.mesh = std::move(mesh);
+    result.bounds = {meshMin, meshMax};
+    return result;
+}
+
+} // namespace
+
+NavBuildReport NavMesh::build(const NavGeometry& geometry, const NavBuildSettings& requested) {
+    NavBuildReport report;
+    Problems problems(report);
+    const NavBuildSettings s = checkedSettings(requested, problems);
+    clear();
+    impl_->settings = s;
+    impl_->inputHash = hashNavInput(geometry, requested);
+    const BakeInput input = checkInput(geometry, s, problems);
+    problems.finish();
+
+    auto finishEmpty = [&](NavBuildStatus status) {
+        impl_->install(nullptr);
+        report.status = status;
+        return report;
+    };
+    if (!input.anyWalkable)
+        return finishEmpty(NavBuildStatus::Empty);
+
+    const BakeGrid grid = makeGrid(input, s);
+    std::vector<TileOutput> outputs = bakeTiles(grid, distribute(geometry, input, grid));
+
+    Assembled assembled = assemble(grid, outputs, report);
+    if (!assembled.mesh) {
         report.problems.push_back("the Detour mesh could not be created");
         return finishEmpty(NavBuildStatus::Failed);
     }
     if (report.tiles == 0)
         return finishEmpty(NavBuildStatus::Empty);
 
-    impl_->params = params;
+    impl_->params = assembled.params;
     impl_->polygons = report.polygons;
-    impl_->bounds = {meshMin, meshMax};
-    if (!impl_->install(std::move(mesh))) {
+    impl_->bounds = assembled.bounds;
+    if (!impl_->install(std::move(assembled.mesh))) {
         report.problems.push_back("the Detour query could not be created");
         impl_->polygons = 0;
         impl_->bounds = {};

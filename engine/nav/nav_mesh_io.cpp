@@ -1,6 +1,7 @@
 // The baked-mesh byte format kept in the cache directory. A fixed header (magic, format
 // version, the hash of the bake's input, payload size and checksum) and a payload of the
-// settings, the Detour mesh parameters and each tile's Detour data. Everything read back is
+// settings (in the order of forEachNavSetting), the Detour mesh parameters and each tile's
+// Detour data. Everything read back is
 // checked before Detour sees it, since Detour trusts the counts inside a tile.
 #include "engine/nav/nav_mesh_impl.h"
 
@@ -190,15 +191,7 @@ bool validTile(const std::uint8_t* data, std::size_t size, const dtNavMeshParams
 
 std::vector<std::uint8_t> NavMesh::serialize() const {
     Writer payload;
-    const NavBuildSettings& s = impl_->settings;
-    payload.put(s.agentRadius);
-    payload.put(s.agentHeight);
-    payload.put(s.maxSlope);
-    payload.put(s.stepHeight);
-    payload.put(s.cellSize);
-    payload.put(s.cellHeight);
-    payload.put(s.tileCells);
-    payload.put(s.minRegionArea);
+    forEachNavSetting(impl_->settings, [&](const char*, const auto& value) { payload.put(value); });
     payload.put(impl_->bounds.min);
     payload.put(impl_->bounds.max);
     payload.put(impl_->params);
@@ -251,10 +244,9 @@ NavLoadStatus NavMesh::deserialize(std::span<const std::uint8_t> bytes, std::uin
     NavBounds bounds;
     dtNavMeshParams params{};
     std::uint32_t tileCount = 0;
-    const bool fields = in.get(s.agentRadius) && in.get(s.agentHeight) && in.get(s.maxSlope) &&
-                        in.get(s.stepHeight) && in.get(s.cellSize) && in.get(s.cellHeight) &&
-                        in.get(s.tileCells) && in.get(s.minRegionArea) && in.get(bounds.min) &&
-                        in.get(bounds.max) && in.get(params) && in.get(tileCount);
+    bool fields = true;
+    forEachNavSetting(s, [&](const char*, auto& value) { fields = fields && in.get(value); });
+    fields = fields && in.get(bounds.min) && in.get(bounds.max) && in.get(params) && in.get(tileCount);
     // A tiny tile or a far-off origin would make every query walk a vast grid of tile cells.
     const bool sane = std::isfinite(params.orig[0]) && std::isfinite(params.orig[1]) &&
                       std::isfinite(params.orig[2]) && params.tileWidth >= 1.0f && params.tileWidth <= 1e5f &&

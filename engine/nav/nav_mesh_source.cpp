@@ -39,7 +39,23 @@ void NavMeshSource::onDisable() {
         nav->removeSource(*this);
 }
 
+void NavMeshSource::setGeometry(NavGeometry geometry) {
+    setGeometry(std::make_shared<const NavGeometry>(std::move(geometry)));
+}
+
+void NavMeshSource::setGeometry(std::shared_ptr<const NavGeometry> geometry) {
+    geometry_ = std::move(geometry);
+    if (isActiveAndEnabled())
+        gameObject().engine().subsystem<NavSystem>().markDirty();
+}
+
 bool NavMeshSource::gather(NavGeometry& geometry) const {
+    if (geometry_) {
+        if (geometry_->empty())
+            return false;
+        geometry.append(*geometry_, transform().localToWorldMatrix());
+        return true;
+    }
     const std::string where = "NavMeshSource on '" + gameObject().path() + "'";
     std::uint8_t mark = kNavObstacle;
     if (mode == NavSourceMode::Walkable) {

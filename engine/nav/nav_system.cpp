@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <type_traits>
 
 namespace engine {
 namespace {
@@ -41,18 +42,14 @@ NavBuildSettings settingsFrom(const ProjectSettings& project) {
     const std::optional<std::string> section = project.sectionJson("navigation");
     if (!section)
         return s;
-    const std::pair<const char*, float*> keys[] = {
-        {"agentRadius", &s.agentRadius}, {"agentHeight", &s.agentHeight}, {"maxSlope", &s.maxSlope},
-        {"stepHeight", &s.stepHeight},   {"cellSize", &s.cellSize},       {"cellHeight", &s.cellHeight},
-    };
-    for (const auto& [key, target] : keys) {
+    forEachNavSetting(s, [&](const char* key, auto& target) {
         if (section->find(std::string("\"") + key + "\"") == std::string::npos)
-            continue;
+            return;
         if (const std::optional<float> v = numberIn(*section, key))
-            *target = *v;
+            target = static_cast<std::remove_reference_t<decltype(target)>>(*v);
         else
             Log::warning(std::string("settings: navigation.") + key + " is not a number; using the default");
-    }
+    });
     return s;
 }
 
@@ -87,6 +84,18 @@ const NavMesh& NavSystem::mesh() {
     if (dirty_ && !baking_)
         bake();
     return mesh_;
+}
+
+void NavSystem::setAreaName(int area, std::string name) {
+    if (area >= 0 && area < kNavMaxAreas)
+        areaNames_[area] = std::move(name);
+}
+
+int NavSystem::areaFromName(const std::string& name) const {
+    for (int a = 0; a < kNavMaxAreas; ++a)
+        if (!name.empty() && areaNames_[a] == name)
+            return a;
+    return -1;
 }
 
 void NavSystem::addSource(NavMeshSource& source) {
@@ -244,6 +253,19 @@ NavPath Navigation::calculatePath(Vec3 from, Vec3 to, int areaMask) {
 NavTriangulation Navigation::calculateTriangulation() {
     NavSystem* nav = runningSystem();
     return nav ? nav->mesh().triangulation() : NavTriangulation{};
+}
+
+int Navigation::getAreaFromName(const std::string& name) {
+    NavSystem* nav = runningSystem();
+    return nav ? nav->areaFromName(name) : -1;
+}
+
+int Navigation::areaMask(const std::vector<std::string>& names) {
+    int mask = 0;
+    for (const std::string& n : names)
+        if (const int a = getAreaFromName(n); a >= 0)
+            mask |= 1 << a;
+    return mask;
 }
 
 } // namespace engine

@@ -37,8 +37,8 @@ public:
     // The mesh of the current sources; baked (or loaded) first when they have changed.
     const NavMesh& mesh();
     NavCrowd& crowd() { return crowd_; }
-    // Bake settings: the "navigation" section of the project settings (agentRadius,
-    // agentHeight, maxSlope, stepHeight, cellSize, cellHeight), or these.
+    // Bake settings: the "navigation" section of the project settings (the keys of
+    // forEachNavSetting: agentRadius, agentHeight, ..., minRegionArea), or these.
     const NavBuildSettings& buildSettings() const { return settings_; }
     void setBuildSettings(const NavBuildSettings& settings);
     // The next use bakes again even though no source was added or removed (a source's
@@ -47,6 +47,12 @@ public:
     const NavBakeInfo& lastBake() const { return lastBake_; }
     // Where a bake of this input is kept.
     std::string cacheFileFor(std::uint64_t inputHash) const;
+
+    // Names of the areas (what a level calls its areas: "Road", "Pavement", ...), for game
+    // code that asks for an area by name. Names stay until they are named again.
+    void setAreaName(int area, std::string name);
+    // The area of a name, or -1.
+    int areaFromName(const std::string& name) const;
 
     void addSource(NavMeshSource& source);
     void removeSource(NavMeshSource& source);
@@ -64,6 +70,7 @@ private:
     std::vector<Ref<NavMeshSource>> sources_;
     std::vector<Ref<NavMeshAgent>> agents_;
     NavBakeInfo lastBake_;
+    std::string areaNames_[kNavMaxAreas];
     std::uint64_t lastEmptyWarning_ = 0;
     bool dirty_ = false;
     bool baking_ = false;
@@ -75,6 +82,10 @@ struct Navigation {
     static std::optional<NavHit> samplePosition(Vec3 sourcePosition, float maxDistance, int areaMask);
     static NavPath calculatePath(Vec3 from, Vec3 to, int areaMask = kNavAllAreas);
     static NavTriangulation calculateTriangulation();
+    // The area a level named so (-1 when none), and the mask of the named areas (unknown
+    // names are left out).
+    static int getAreaFromName(const std::string& name);
+    static int areaMask(const std::vector<std::string>& names);
 };
 
 } // namespace engine

@@ -158,6 +158,42 @@ bool sphereOverlapsTriangle(Vec3 c, float r, Vec3 a, Vec3 b, Vec3 tc) {
     return glm::dot(delta, delta) <= r * r;
 }
 
+bool capsuleOverlapsBox(Vec3 a, Vec3 b, float r, Vec3 half) {
+    // The squared distance from the segment's points to the box is convex along the segment,
+    // so a golden-section search finds its least value; 40 steps narrow the segment to a few
+    // billionths of its length, far below the tolerance of a contact.
+    const float r2 = r * r;
+    auto dist2 = [&](float t) {
+        const Vec3 p = a + (b - a) * t;
+        const Vec3 d = p - glm::clamp(p, -half, half);
+        return glm::dot(d, d);
+    };
+    if (dist2(0.0f) <= r2 || dist2(1.0f) <= r2)
+        return true;
+    constexpr float kInvPhi = 0.6180339887f;
+    float lo = 0.0f, hi = 1.0f;
+    float x1 = hi - kInvPhi * (hi - lo), x2 = lo + kInvPhi * (hi - lo);
+    float f1 = dist2(x1), f2 = dist2(x2);
+    for (int i = 0; i < 40; ++i) {
+        if (f1 <= r2 || f2 <= r2)
+            return true;
+        if (f1 < f2) {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - kInvPhi * (hi - lo);
+            f1 = dist2(x1);
+        } else {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + kInvPhi * (hi - lo);
+            f2 = dist2(x2);
+        }
+    }
+    return std::min(f1, f2) <= r2;
+}
+
 bool boxOverlapsBox(Vec3 halfA, Vec3 halfB, Vec3 centreB, const Quat& rotationB) {
     // Separating axis test: three face axes of each box and their nine cross products.
     const glm::mat3 R = glm::mat3_cast(rotationB); // columns: B's axes in A's frame

@@ -29,6 +29,9 @@ bool sphereOverlapsBox(Vec3 c, float r, Vec3 half);
 bool sphereOverlapsCapsule(Vec3 c, float r, float capsuleRadius, float halfSegment, int axis);
 bool sphereOverlapsTriangle(Vec3 c, float r, Vec3 a, Vec3 b, Vec3 tc);
 
+// A capsule (segment a-b in the box's frame, radius r) against a box.
+bool capsuleOverlapsBox(Vec3 a, Vec3 b, float r, Vec3 half);
+
 // Two oriented boxes, the second given in the first's frame.
 bool boxOverlapsBox(Vec3 halfA, Vec3 halfB, Vec3 centreB, const Quat& rotationB);
 

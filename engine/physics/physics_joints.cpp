@@ -4,6 +4,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -407,6 +408,12 @@ void PhysicsWorld::setSteering(VehicleId id, int wheel, float degrees) {
     VehicleRec* v = vehicleRec(*impl_, id);
     if (wheelOk(*impl_, v, wheel, degrees, "steering"))
         v->vehicle->setSteeringValue(degrees * kDeg2Rad, wheel);
+}
+
+void PhysicsWorld::setFrictionSlip(VehicleId id, int wheel, float frictionSlip) {
+    VehicleRec* v = vehicleRec(*impl_, id);
+    if (wheelOk(*impl_, v, wheel, frictionSlip, "friction slip"))
+        v->vehicle->getWheelInfo(wheel).m_frictionSlip = std::max(0.0f, frictionSlip);
 }
 
 WheelState PhysicsWorld::wheelState(VehicleId id, int wheel) const {

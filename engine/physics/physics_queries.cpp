@@ -315,6 +315,21 @@ bool PhysicsWorld::Impl::probeOverlaps(const Probe& p, const ShapeRec& s) const 
         const Quat inv = glm::conjugate(p.pose.rotation);
         return boxOverlapsBox(p.half, s.half, inv * (sp.position - p.pose.position), inv * sp.rotation);
     }
+    if ((p.type == ShapeType::Box && s.type == ShapeType::Capsule) ||
+        (p.type == ShapeType::Capsule && s.type == ShapeType::Box)) {
+        const bool probeIsBox = p.type == ShapeType::Box;
+        const RigidTransform& box = probeIsBox ? p.pose : sp;
+        const RigidTransform& capsule = probeIsBox ? sp : p.pose;
+        const float halfSegment = probeIsBox ? s.halfSegment : p.halfSegment;
+        const int axis = probeIsBox ? s.axis : p.axis;
+        Vec3 half{0.0f};
+        half[axis] = halfSegment;
+        const Vec3 along = capsule.rotation * half;
+        const Quat inv = glm::conjugate(box.rotation);
+        return capsuleOverlapsBox(inv * (capsule.position - along - box.position),
+                                  inv * (capsule.position + along - box.position),
+                                  probeIsBox ? s.radius : p.radius, probeIsBox ? p.half : s.half);
+    }
     if (p.type == ShapeType::Mesh && s.type == ShapeType::Mesh)
         return false; // two triangle soups have no inside to share
     if (p.type == ShapeType::Mesh || s.type == ShapeType::Mesh) {

@@ -6,10 +6,104 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace engine {
 
 using namespace physics_detail;
+
+namespace {
+
+// The Bullet shape of each kind from its description; null, with the warning, when the
+// description cannot make one.
+using Warn = std::function<void(const std::string&)>;
+
+std::unique_ptr<btCollisionShape> boxShape(ShapeRec& s, const ShapeDesc& desc, const std::string& who,
+                                           const Warn& warn) {
+    const Vec3 v = desc.size;
+    if (!isFinite(v) || v.x <= 0 || v.y <= 0 || v.z <= 0) {
+        warn("box on " + who + ": size " + vecText(v) +
+             " must be positive on every axis; the shape is skipped");
+        return nullptr;
+    }
+    s.half = v * 0.5f;
+    auto box = std::make_unique<btBoxShape>(toBt(s.half));
+    // The collision margin lives inside the box; keep it well below the smallest side.
+    const float smallest = std::min({s.half.x, s.half.y, s.half.z});
+    box->setMargin(std::min(0.04f, smallest * 0.2f));
+    return box;
+}
+
+std::unique_ptr<btCollisionShape> sphereShape(ShapeRec& s, const ShapeDesc& desc, const std::string& who,
+                                              const Warn& warn) {
+    if (!std::isfinite(desc.radius) || desc.radius <= 0) {
+        warn("sphere on " + who + ": radius " + std::to_string(desc.radius) +
+             " must be positive; the shape is skipped");
+        return nullptr;
+    }
+    s.radius = desc.radius;
+    return std::make_unique<btSphereShape>(s.radius);
+}
+
+std::unique_ptr<btCollisionShape> capsuleShape(ShapeRec& s, const ShapeDesc& desc, const std::string& who,
+                                               const Warn& warn) {
+    if (!std::isfinite(desc.radius) || desc.radius <= 0 || !std::isfinite(desc.height) || desc.height < 0) {
+        warn("capsule on " + who + ": radius " + std::to_string(desc.radius) + " and height " +
+             std::to_string(desc.height) + " must be positive; the shape is skipped");
+        return nullptr;
+    }
+    s.radius = desc.radius;
+    s.halfSegment = std::max(0.0f, desc.height * 0.5f - desc.radius);
+    s.axis = std::clamp(static_cast<int>(desc.direction), 0, 2);
+    const btScalar h = s.halfSegment * 2;
+    if (s.axis == 0)
+        return std::make_unique<btCapsuleShapeX>(s.radius, h);
+    if (s.axis == 2)
+        return std::make_unique<btCapsuleShapeZ>(s.radius, h);
+    return std::make_unique<btCapsuleShape>(s.radius, h);
+}
+
+// A static triangle mesh; its vertices and indices are kept in mesh, which the shape reads.
+std::unique_ptr<btCollisionShape> meshShape(const ShapeDesc& desc, const std::string& who, const Warn& warn,
+                                            std::unique_ptr<MeshStorage>& mesh) {
+    const auto& v = desc.mesh.vertices;
+    const auto& idx = desc.mesh.indices;
+    mesh = std::make_unique<MeshStorage>();
+    if (idx.size() % 3 != 0)
+        warn("mesh on " + who + ": " + std::to_string(idx.size()) +
+             " indices is not a whole number of triangles; the rest is ignored");
+    for (const Vec3& p : v) {
+        if (!isFinite(p)) {
+            warn("mesh on " + who + ": a vertex is not finite; the shape is skipped");
+            return nullptr;
+        }
+        mesh->vertices.insert(mesh->vertices.end(), {p.x, p.y, p.z});
+    }
+    std::size_t badIndex = 0;
+    for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+        const std::uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
+        if (a >= v.size() || b >= v.size() || c >= v.size()) {
+            ++badIndex;
+            continue;
+        }
+        if (glm::length(glm::cross(v[b] - v[a], v[c] - v[a])) <= 1e-12f)
+            continue; // no area: nothing to hit
+        mesh->indices.insert(mesh->indices.end(), {int(a), int(b), int(c)});
+    }
+    if (badIndex > 0)
+        warn("mesh on " + who + ": " + std::to_string(badIndex) +
+             " triangles name vertices that do not exist; they are ignored");
+    if (mesh->indices.empty()) {
+        warn("mesh on " + who + ": no triangles; the shape is skipped");
+        return nullptr;
+    }
+    mesh->array = std::make_unique<btTriangleIndexVertexArray>(
+        int(mesh->indices.size() / 3), mesh->indices.data(), int(3 * sizeof(int)),
+        int(mesh->vertices.size() / 3), mesh->vertices.data(), int(3 * sizeof(float)));
+    return std::make_unique<btBvhTriangleMeshShape>(mesh->array.get(), true);
+}
+
+} // namespace
 
 bool PhysicsWorld::Impl::buildGeometry(ShapeRec& s, const ShapeDesc& desc, bool forDynamicBody) {
     const std::string who = quoted(desc.name);
@@ -17,95 +111,29 @@ bool PhysicsWorld::Impl::buildGeometry(ShapeRec& s, const ShapeDesc& desc, bool 
         warn("shape on " + who + ": centre " + vecText(desc.center) + " is not finite; the shape is skipped");
         return false;
     }
+    const Warn w = [this](const std::string& text) { warn(text); };
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<MeshStorage> mesh;
     switch (desc.type) {
-    case ShapeType::Box: {
-        const Vec3 v = desc.size;
-        if (!isFinite(v) || v.x <= 0 || v.y <= 0 || v.z <= 0) {
-            warn("box on " + who + ": size " + vecText(v) +
-                 " must be positive on every axis; the shape is skipped");
-            return false;
-        }
-        s.half = v * 0.5f;
-        auto box = std::make_unique<btBoxShape>(toBt(s.half));
-        // The collision margin lives inside the box; keep it well below the smallest side.
-        const float smallest = std::min({s.half.x, s.half.y, s.half.z});
-        box->setMargin(std::min(0.04f, smallest * 0.2f));
-        shape = std::move(box);
+    case ShapeType::Box:
+        shape = boxShape(s, desc, who, w);
         break;
-    }
     case ShapeType::Sphere:
-        if (!std::isfinite(desc.radius) || desc.radius <= 0) {
-            warn("sphere on " + who + ": radius " + std::to_string(desc.radius) +
-                 " must be positive; the shape is skipped");
-            return false;
-        }
-        s.radius = desc.radius;
-        shape = std::make_unique<btSphereShape>(s.radius);
+        shape = sphereShape(s, desc, who, w);
         break;
-    case ShapeType::Capsule: {
-        if (!std::isfinite(desc.radius) || desc.radius <= 0 || !std::isfinite(desc.height) ||
-            desc.height < 0) {
-            warn("capsule on " + who + ": radius " + std::to_string(desc.radius) + " and height " +
-                 std::to_string(desc.height) + " must be positive; the shape is skipped");
-            return false;
-        }
-        s.radius = desc.radius;
-        s.halfSegment = std::max(0.0f, desc.height * 0.5f - desc.radius);
-        s.axis = std::clamp(static_cast<int>(desc.direction), 0, 2);
-        const btScalar h = s.halfSegment * 2;
-        if (s.axis == 0)
-            shape = std::make_unique<btCapsuleShapeX>(s.radius, h);
-        else if (s.axis == 2)
-            shape = std::make_unique<btCapsuleShapeZ>(s.radius, h);
-        else
-            shape = std::make_unique<btCapsuleShape>(s.radius, h);
+    case ShapeType::Capsule:
+        shape = capsuleShape(s, desc, who, w);
         break;
-    }
-    case ShapeType::Mesh: {
+    case ShapeType::Mesh:
         if (forDynamicBody) {
             warn("mesh on " + who + ": a triangle mesh cannot move on a dynamic body; the shape is skipped");
             return false;
         }
-        const auto& v = desc.mesh.vertices;
-        const auto& idx = desc.mesh.indices;
-        mesh = std::make_unique<MeshStorage>();
-        if (idx.size() % 3 != 0)
-            warn("mesh on " + who + ": " + std::to_string(idx.size()) +
-                 " indices is not a whole number of triangles; the rest is ignored");
-        for (const Vec3& p : v) {
-            if (!isFinite(p)) {
-                warn("mesh on " + who + ": a vertex is not finite; the shape is skipped");
-                return false;
-            }
-            mesh->vertices.insert(mesh->vertices.end(), {p.x, p.y, p.z});
-        }
-        std::size_t badIndex = 0;
-        for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
-            const std::uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
-            if (a >= v.size() || b >= v.size() || c >= v.size()) {
-                ++badIndex;
-                continue;
-            }
-            if (glm::length(glm::cross(v[b] - v[a], v[c] - v[a])) <= 1e-12f)
-                continue; // no area: nothing to hit
-            mesh->indices.insert(mesh->indices.end(), {int(a), int(b), int(c)});
-        }
-        if (badIndex > 0)
-            warn("mesh on " + who + ": " + std::to_string(badIndex) +
-                 " triangles name vertices that do not exist; they are ignored");
-        if (mesh->indices.empty()) {
-            warn("mesh on " + who + ": no triangles; the shape is skipped");
-            return false;
-        }
-        mesh->array = std::make_unique<btTriangleIndexVertexArray>(
-            int(mesh->indices.size() / 3), mesh->indices.data(), int(3 * sizeof(int)),
-            int(mesh->vertices.size() / 3), mesh->vertices.data(), int(3 * sizeof(float)));
-        shape = std::make_unique<btBvhTriangleMeshShape>(mesh->array.get(), true);
+        shape = meshShape(desc, who, w, mesh);
         break;
     }
-    }
+    if (!shape)
+        return false;
     s.type = desc.type;
     s.center = desc.center;
     s.shape = std::move(shape);

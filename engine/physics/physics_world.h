@@ -187,6 +187,8 @@ public:
     void setEngineForce(VehicleId vehicle, int wheel, float force);
     void setBrake(VehicleId vehicle, int wheel, float force);
     void setSteering(VehicleId vehicle, int wheel, float degrees);
+    // Changes a wheel's grip (WheelDesc::frictionSlip) from the next step on.
+    void setFrictionSlip(VehicleId vehicle, int wheel, float frictionSlip);
     WheelState wheelState(VehicleId vehicle, int wheel) const;
     // Chassis velocity along its forward axis, metres per second.
     float forwardSpeed(VehicleId vehicle) const;

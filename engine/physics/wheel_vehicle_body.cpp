@@ -6,6 +6,8 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/reflect/reflect.h"
 
+#include <algorithm>
+
 namespace engine {
 
 WheelVehicleBody::~WheelVehicleBody() {
@@ -98,11 +100,14 @@ void WheelVehicleBody::refresh() {
     engine_.resize(wheels.size(), 0.0f);
     brake_.resize(wheels.size(), 0.0f);
     steering_.resize(wheels.size(), 0.0f);
+    grip_.resize(wheels.size(), -1.0f);
     for (int i = 0; i < w.wheelCount(vehicle_); ++i) {
         const auto k = static_cast<std::size_t>(i);
         w.setEngineForce(vehicle_, i, engine_[k]);
         w.setBrake(vehicle_, i, brake_[k]);
         w.setSteering(vehicle_, i, steering_[k]);
+        if (grip_[k] >= 0.0f)
+            w.setFrictionSlip(vehicle_, i, grip_[k]);
     }
 }
 
@@ -144,6 +149,17 @@ void WheelVehicleBody::setSteering(int wheel, float degrees) {
     steering_[static_cast<std::size_t>(wheel)] = degrees;
     if (isReady() && wheel < system_->world().wheelCount(vehicle_))
         system_->world().setSteering(vehicle_, wheel, degrees);
+}
+
+void WheelVehicleBody::setFrictionSlip(int wheel, float frictionSlip) {
+    if (!wheelIndexOk(*this, wheel, "friction slip"))
+        return;
+    const auto k = static_cast<std::size_t>(wheel);
+    grip_.resize(wheels.size(), -1.0f);
+    grip_[k] = isFinite(frictionSlip) ? std::max(0.0f, frictionSlip) : -1.0f;
+    if (isReady() && wheel < system_->world().wheelCount(vehicle_))
+        system_->world().setFrictionSlip(vehicle_, wheel,
+                                         grip_[k] >= 0.0f ? grip_[k] : wheels[k].frictionSlip);
 }
 
 WheelState WheelVehicleBody::wheelState(int wheel) const {

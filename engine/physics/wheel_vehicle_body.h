@@ -42,6 +42,8 @@ public:
     void setEngineForce(int wheel, float newtons);
     void setBrake(int wheel, float newtons);
     void setSteering(int wheel, float degrees);
+    // Grip of a wheel for now (a handbrake turn); the authored `frictionSlip` stays as it is.
+    void setFrictionSlip(int wheel, float frictionSlip);
     WheelState wheelState(int wheel) const;
     bool isGrounded(int wheel) const { return wheelState(wheel).inContact; }
     // Chassis speed along its forward axis, metres per second.
@@ -65,7 +67,7 @@ private:
     VehicleId vehicle_;
     BodyId madeWith_;
     bool refused_ = false;
-    std::vector<float> engine_, brake_, steering_;
+    std::vector<float> engine_, brake_, steering_, grip_; // grip_ < 0: as authored
     PhysicsSystem* system_ = nullptr;
     int index_ = -1;
 };

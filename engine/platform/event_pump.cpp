@@ -14,8 +14,6 @@ namespace engine {
 
 namespace {
 
-constexpr float kTriggerDown = 0.5f;
-constexpr float kTriggerUp = 0.4f;
 // Gamepad axes as the input configuration numbers them.
 constexpr int kLeftX = 0, kLeftY = 1, kRightX = 2, kRightY = 3, kLeftTrigger = 4, kRightTrigger = 5,
               kDpadX = 6, kDpadY = 7;
@@ -44,6 +42,14 @@ int buttonIndex(Uint8 b) {
         return 9;
     case SDL_CONTROLLER_BUTTON_GUIDE:
         return 12;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return 13;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return 14;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return 15;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return 16;
     default:
         return -1;
     }
@@ -158,6 +164,7 @@ void EventPump::startCapture(Capture c, Vec2 at) {
         return;
     capture_ = c;
     virtualPointer_ = at;
+    input_.setPointerCaptured(c != Capture::LookPad);
     if (setRelativeMouse)
         setRelativeMouse(true);
 }
@@ -166,18 +173,26 @@ void EventPump::endCapture(Capture c) {
     if (capture_ != c)
         return;
     capture_ = Capture::None;
+    input_.setPointerCaptured(false);
     if (setRelativeMouse)
         setRelativeMouse(false);
 }
 
+void EventPump::updateCapture() {
+    const bool mayLook = focused_ && input_.looksWithMouse() && !input_.wantsFreePointer();
+    if (!mayLook) {
+        if (capture_ == Capture::Always || capture_ == Capture::RightButtonLook)
+            endCapture(capture_);
+        return;
+    }
+    if (lookMode == LookMode::Captured && capture_ == Capture::None)
+        startCapture(Capture::Always, {});
+    else if (lookMode == LookMode::Hold && capture_ == Capture::Always)
+        endCapture(Capture::Always);
+}
+
 void EventPump::gamepadAxis(int axis, float value) {
     input_.gamepadAxis(axis, value);
-    if (axis == kRightTrigger) {
-        if (!fireHeld_[0] && value >= kTriggerDown)
-            holdFire(0, true);
-        else if (fireHeld_[0] && value <= kTriggerUp)
-            holdFire(0, false);
-    }
 }
 
 void EventPump::gamepadButton(int button, bool down) {
@@ -185,16 +200,6 @@ void EventPump::gamepadButton(int button, bool down) {
         return;
     heldButtons_[static_cast<std::size_t>(button)] = down;
     input_.gamepadButton(button, down);
-    if (button == 2)
-        holdFire(1, down);
-}
-
-void EventPump::holdFire(int source, bool down) {
-    const bool before = fireHeld_[0] || fireHeld_[1];
-    fireHeld_[source] = down;
-    const bool after = fireHeld_[0] || fireHeld_[1];
-    if (before != after)
-        input_.virtualKey(keys::E, after);
 }
 
 int EventPump::fingerIndex(std::int64_t finger, bool create) {
@@ -214,6 +219,14 @@ int EventPump::fingerIndex(std::int64_t finger, bool create) {
     return static_cast<int>(fingers_.size() - 1);
 }
 
+void EventPump::releaseGamepad() {
+    for (std::size_t b = 0; b < heldButtons_.size(); ++b)
+        if (heldButtons_[b])
+            gamepadButton(static_cast<int>(b), false);
+    for (int a = 0; a < 8; ++a)
+        input_.gamepadAxis(a, 0.0f);
+}
+
 void EventPump::releaseAll() {
     for (int k : heldKeys_)
         input_.keyUp(k);
@@ -223,12 +236,7 @@ void EventPump::releaseAll() {
             heldMouse_[b] = false;
             input_.mouseButton(b, false);
         }
-    for (std::size_t b = 0; b < heldButtons_.size(); ++b)
-        if (heldButtons_[b])
-            gamepadButton(static_cast<int>(b), false);
-    holdFire(0, false);
-    for (int a = 0; a < 8; ++a)
-        input_.gamepadAxis(a, 0.0f);
+    releaseGamepad();
     if (capture_ != Capture::None)
         endCapture(capture_);
 }
@@ -239,188 +247,219 @@ void EventPump::handle(const SDL_Event& e, PumpResult& result) {
         result.quit = true;
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            setWindowSize(e.window.data1, e.window.data2);
-            result.resized = true;
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            releaseAll();
-        }
+        onWindow(e, result);
         break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        const bool down = e.type == SDL_KEYDOWN;
-        const SDL_Keycode sym = e.key.keysym.sym;
-        if (down && (sym == SDLK_F11 || (sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
-            if (!e.key.repeat)
-                result.toggleFullscreen = true;
-            break;
-        }
-        if (sym == SDLK_F3) {
-            if (down && !e.key.repeat)
-                result.toggleOverlay = true;
-            break;
-        }
-        if (e.key.repeat)
-            break;
-        const int code = keyCodeFromSdl(sym);
-        if (code <= 0)
-            break;
-        if (down) {
-            if (std::find(heldKeys_.begin(), heldKeys_.end(), code) == heldKeys_.end())
-                heldKeys_.push_back(code);
-            input_.keyDown(code);
-        } else {
-            heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), code), heldKeys_.end());
-            input_.keyUp(code);
-        }
+    case SDL_KEYUP:
+        onKey(e, result);
         break;
-    }
-    case SDL_MOUSEMOTION: {
-        if (e.motion.which == SDL_TOUCH_MOUSEID)
-            break;
-        // Window motion to screen motion: the screen is shown scaled by the viewport.
-        const Viewport v =
-            fitViewport(engine_.screenWidth(), engine_.screenHeight(), windowWidth_, windowHeight_);
-        const float scale =
-            v.width > 0 ? static_cast<float>(engine_.screenWidth()) / static_cast<float>(v.width) : 1.0f;
-        const Vec2 motion(static_cast<float>(e.motion.xrel) * scale,
-                          -static_cast<float>(e.motion.yrel) * scale);
-        if (capture_ == Capture::RightButtonLook) {
-            input_.mouseMotion(motion * lookSensitivity);
-        } else if (capture_ == Capture::LookPad) {
-            virtualPointer_ += motion * lookSensitivity;
-            input_.mouseMove(virtualPointer_);
-        } else {
-            input_.mouseMove(toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-        }
+    case SDL_MOUSEMOTION:
+        onMouseMotion(e);
         break;
-    }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (e.button.which == SDL_TOUCH_MOUSEID)
-            break;
-        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        int button = -1;
-        if (e.button.button == SDL_BUTTON_LEFT)
-            button = 0;
-        else if (e.button.button == SDL_BUTTON_RIGHT)
-            button = 1;
-        else if (e.button.button == SDL_BUTTON_MIDDLE)
-            button = 2;
-        if (button < 0)
-            break;
-        if (button == 0 && capture_ != Capture::LookPad) {
-            const Vec2 at = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            input_.mouseMove(at);
-            if (down && capture_ == Capture::None) {
-                auto hit = engine_.subsystem<UiSystem>().raycast(at);
-                if (hit && hit->object && hit->object->getComponentInParent<TouchLookPad>())
-                    startCapture(Capture::LookPad, at);
-            }
-        }
-        if (heldMouse_[button] != down) {
-            heldMouse_[button] = down;
-            input_.mouseButton(button, down);
-        }
-        if (button == 1 && down)
-            startCapture(Capture::RightButtonLook, {});
-        else if (button == 1)
-            endCapture(Capture::RightButtonLook);
-        else if (button == 0 && !down)
-            endCapture(Capture::LookPad);
+    case SDL_MOUSEBUTTONUP:
+        onMouseButton(e);
         break;
-    }
+    case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID && e.wheel.y != 0)
+            input_.mouseWheel(static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                                              : e.wheel.y));
+        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        result.touchSeen = true;
-        const Vec2 at = toScreen(e.tfinger.x * static_cast<float>(windowWidth_),
-                                 e.tfinger.y * static_cast<float>(windowHeight_));
-        const int finger = fingerIndex(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-        if (finger < 0)
-            break;
-        if (e.type == SDL_FINGERDOWN) {
-            input_.touch(finger, TouchPhase::Began, at);
-        } else if (e.type == SDL_FINGERMOTION) {
-            input_.touch(finger, TouchPhase::Moved, at);
-        } else {
-            input_.touch(finger, TouchPhase::Ended, at);
-            fingerUsed_[static_cast<std::size_t>(finger)] = false;
-        }
+    case SDL_FINGERUP:
+        onFinger(e, result);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+        onControllerDevice(e);
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        onControllerAxis(e);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        onControllerButton(e);
+        break;
+    default:
         break;
     }
-    case SDL_CONTROLLERDEVICEADDED:
+}
+
+void EventPump::onWindow(const SDL_Event& e, PumpResult& result) {
+    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        setWindowSize(e.window.data1, e.window.data2);
+        result.resized = true;
+    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        focused_ = false;
+        releaseAll();
+    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        focused_ = true;
+    }
+}
+
+void EventPump::onKey(const SDL_Event& e, PumpResult& result) {
+    const bool down = e.type == SDL_KEYDOWN;
+    const SDL_Keycode sym = e.key.keysym.sym;
+    if (down && (sym == SDLK_F11 || (sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+        if (!e.key.repeat)
+            result.toggleFullscreen = true;
+        return;
+    }
+    if (sym == SDLK_F3) {
+        if (down && !e.key.repeat)
+            result.toggleOverlay = true;
+        return;
+    }
+    if (e.key.repeat)
+        return;
+    const int code = keyCodeFromSdl(sym);
+    if (code <= 0)
+        return;
+    if (down) {
+        if (std::find(heldKeys_.begin(), heldKeys_.end(), code) == heldKeys_.end())
+            heldKeys_.push_back(code);
+        input_.keyDown(code);
+    } else {
+        heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), code), heldKeys_.end());
+        input_.keyUp(code);
+    }
+}
+
+void EventPump::onMouseMotion(const SDL_Event& e) {
+    if (e.motion.which == SDL_TOUCH_MOUSEID)
+        return;
+    // Window motion to screen motion: the screen is shown scaled by the viewport.
+    const Viewport v =
+        fitViewport(engine_.screenWidth(), engine_.screenHeight(), windowWidth_, windowHeight_);
+    const float scale =
+        v.width > 0 ? static_cast<float>(engine_.screenWidth()) / static_cast<float>(v.width) : 1.0f;
+    const Vec2 motion(static_cast<float>(e.motion.xrel) * scale, -static_cast<float>(e.motion.yrel) * scale);
+    if (capture_ == Capture::RightButtonLook || capture_ == Capture::Always) {
+        input_.mouseMotion(motion * lookSensitivity);
+    } else if (capture_ == Capture::LookPad) {
+        virtualPointer_ += motion * lookSensitivity;
+        input_.mouseMove(virtualPointer_);
+    } else {
+        input_.mouseMove(toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+    }
+}
+
+void EventPump::onMouseButton(const SDL_Event& e) {
+    if (e.button.which == SDL_TOUCH_MOUSEID)
+        return;
+    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    int button = -1;
+    if (e.button.button == SDL_BUTTON_LEFT)
+        button = 0;
+    else if (e.button.button == SDL_BUTTON_RIGHT)
+        button = 1;
+    else if (e.button.button == SDL_BUTTON_MIDDLE)
+        button = 2;
+    if (button < 0)
+        return;
+    const bool captured = capture_ == Capture::Always || capture_ == Capture::RightButtonLook;
+    if (button == 0 && capture_ != Capture::LookPad && !captured) {
+        const Vec2 at = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        input_.mouseMove(at);
+        if (down && capture_ == Capture::None) {
+            auto hit = engine_.subsystem<UiSystem>().raycast(at);
+            if (hit && hit->object && hit->object->getComponentInParent<TouchLookPad>())
+                startCapture(Capture::LookPad, at);
+        }
+    }
+    if (heldMouse_[button] != down) {
+        heldMouse_[button] = down;
+        input_.mouseButton(button, down);
+    }
+    if (button == 1 && down && lookMode == LookMode::Hold && input_.looksWithMouse() && !input_.wantsFreePointer())
+        startCapture(Capture::RightButtonLook, {});
+    else if (button == 1)
+        endCapture(Capture::RightButtonLook);
+    else if (button == 0 && !down)
+        endCapture(Capture::LookPad);
+}
+
+void EventPump::onFinger(const SDL_Event& e, PumpResult& result) {
+    result.touchSeen = true;
+    const Vec2 at = toScreen(e.tfinger.x * static_cast<float>(windowWidth_),
+                             e.tfinger.y * static_cast<float>(windowHeight_));
+    const int finger = fingerIndex(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+    if (finger < 0)
+        return;
+    if (e.type == SDL_FINGERDOWN) {
+        input_.touch(finger, TouchPhase::Began, at);
+    } else if (e.type == SDL_FINGERMOTION) {
+        input_.touch(finger, TouchPhase::Moved, at);
+    } else {
+        input_.touch(finger, TouchPhase::Ended, at);
+        fingerUsed_[static_cast<std::size_t>(finger)] = false;
+    }
+}
+
+void EventPump::onControllerDevice(const SDL_Event& e) {
+    if (e.type == SDL_CONTROLLERDEVICEADDED) {
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
             const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
             if (!controllers_.emplace(id, pad).second)
                 SDL_GameControllerClose(pad);
         }
-        break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-        if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
-            SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
-            controllers_.erase(it);
-            for (std::size_t b = 0; b < heldButtons_.size(); ++b)
-                if (heldButtons_[b])
-                    gamepadButton(static_cast<int>(b), false);
-            holdFire(0, false);
-            for (int a = 0; a < 8; ++a)
-                input_.gamepadAxis(a, 0.0f);
-        }
-        break;
-    case SDL_CONTROLLERAXISMOTION: {
-        const float raw = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
-        switch (e.caxis.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX:
-            gamepadAxis(kLeftX, raw);
-            break;
-        case SDL_CONTROLLER_AXIS_LEFTY:
-            gamepadAxis(kLeftY, -raw); // SDL's y grows downwards; "Vertical" is up
-            break;
-        case SDL_CONTROLLER_AXIS_RIGHTX:
-            gamepadAxis(kRightX, raw);
-            break;
-        case SDL_CONTROLLER_AXIS_RIGHTY:
-            gamepadAxis(kRightY, -raw);
-            break;
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-            gamepadAxis(kLeftTrigger, std::max(0.0f, raw));
-            break;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-            gamepadAxis(kRightTrigger, std::max(0.0f, raw));
-            break;
-        default:
-            break;
-        }
-        break;
+        return;
     }
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-        const Uint8 b = e.cbutton.button;
-        if (b == SDL_CONTROLLER_BUTTON_DPAD_LEFT || b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT ||
-            b == SDL_CONTROLLER_BUTTON_DPAD_UP || b == SDL_CONTROLLER_BUTTON_DPAD_DOWN) {
-            // The pad's own state says which directions are held now.
-            SDL_GameController* pad = nullptr;
-            if (auto it = controllers_.find(e.cbutton.which); it != controllers_.end())
-                pad = static_cast<SDL_GameController*>(it->second);
-            auto held = [&](SDL_GameControllerButton which) {
-                if (which == b)
-                    return down;
-                return pad && SDL_GameControllerGetButton(pad, which) != 0;
-            };
-            gamepadAxis(kDpadX, (held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) ? 1.0f : 0.0f) -
-                                    (held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) ? 1.0f : 0.0f));
-            gamepadAxis(kDpadY, (held(SDL_CONTROLLER_BUTTON_DPAD_UP) ? 1.0f : 0.0f) -
-                                    (held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ? 1.0f : 0.0f));
-            break;
-        }
-        gamepadButton(buttonIndex(b), down);
-        break;
+    if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+        SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+        controllers_.erase(it);
+        releaseGamepad();
     }
+}
+
+void EventPump::onControllerAxis(const SDL_Event& e) {
+    const float raw = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+    switch (e.caxis.axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+        gamepadAxis(kLeftX, raw);
+        break;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+        gamepadAxis(kLeftY, -raw); // SDL's y grows downwards; "Vertical" is up
+        break;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+        gamepadAxis(kRightX, raw);
+        break;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+        gamepadAxis(kRightY, -raw);
+        break;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        gamepadAxis(kLeftTrigger, std::max(0.0f, raw));
+        break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+        gamepadAxis(kRightTrigger, std::max(0.0f, raw));
+        break;
     default:
         break;
     }
+}
+
+void EventPump::onControllerButton(const SDL_Event& e) {
+    const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+    const Uint8 b = e.cbutton.button;
+    gamepadButton(buttonIndex(b), down);
+    if (b != SDL_CONTROLLER_BUTTON_DPAD_LEFT && b != SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
+        b != SDL_CONTROLLER_BUTTON_DPAD_UP && b != SDL_CONTROLLER_BUTTON_DPAD_DOWN)
+        return;
+    // The d-pad is also two axes (for axes that name them); the pad's own state says which
+    // directions are held now.
+    SDL_GameController* pad = nullptr;
+    if (auto it = controllers_.find(e.cbutton.which); it != controllers_.end())
+        pad = static_cast<SDL_GameController*>(it->second);
+    auto held = [&](SDL_GameControllerButton which) {
+        if (which == b)
+            return down;
+        return pad && SDL_GameControllerGetButton(pad, which) != 0;
+    };
+    gamepadAxis(kDpadX, (held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) ? 1.0f : 0.0f) -
+                            (held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) ? 1.0f : 0.0f));
+    gamepadAxis(kDpadY, (held(SDL_CONTROLLER_BUTTON_DPAD_UP) ? 1.0f : 0.0f) -
+                            (held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ? 1.0f : 0.0f));
 }
 
 PumpResult EventPump::pollAll() {
@@ -428,6 +467,7 @@ PumpResult EventPump::pollAll() {
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handle(e, result);
+    updateCapture();
     return result;
 }
 

@@ -26,10 +26,13 @@ struct UiVertex {
 };
 
 // The unit meshes every world shape is made of: a box and a plane of size 1, a sphere of
-// diameter 1 and a cylinder of diameter 1 and height 1 along y. Capsules and wheels are
-// cylinders and spheres placed together.
-enum class MeshKind { Box, Sphere, Cylinder, Plane };
-inline constexpr int kMeshKindCount = 4;
+// diameter 1, a cylinder of diameter 1 and height 1 along y, and a wedge: the half of the
+// unit box on the -x, -z side of its vertical diagonal plane (a right-angled triangle, its
+// legs along +x and +z from the corner (-0.5, -0.5), raised from y = -0.5 to 0.5), from
+// which flat pieces of any polygon are made. Capsules and wheels are cylinders and spheres
+// placed together.
+enum class MeshKind { Box, Sphere, Cylinder, Plane, Wedge };
+inline constexpr int kMeshKindCount = 5;
 
 // One unit mesh placed in the world with a colour: what shapes and figures are made of.
 struct FigurePiece {

@@ -2,6 +2,7 @@
 
 #include "engine/anim/animation_system.h"
 #include "engine/camera/camera.h"
+#include "engine/core/debug_draw.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/atlas.h"
@@ -133,6 +134,7 @@ void Renderer::render(Engine& engine) {
         return;
     }
     engine.subsystem<ScreenshotRequests>().setServed(true);
+    engine.subsystem<DebugDraw>().setVisible(overlay_);
     gpu.resetStats();
 
     // A full atlas is emptied between frames; glyphs and sprites come back on demand.

@@ -12,20 +12,20 @@ namespace engine {
 namespace {
 
 const bool registered = [] {
-    auto check = [](const nlohmann::json& step) -> std::string {
-        const nlohmann::json& value = step["screenshot"];
-        if (!value.is_string() || value.get<std::string>().empty())
+    auto check = [](const Value& step) -> std::string {
+        const Value& value = step["screenshot"];
+        if (!value.isString() || value.asString().empty())
             return "screenshot needs a PNG file name, found " + value.dump();
         return {};
     };
     script::registerStep(
         "screenshot",
-        [](script::Context& ctx, const nlohmann::json& step) {
-            const nlohmann::json& value = step["screenshot"];
-            if (!value.is_string() || value.get<std::string>().empty())
+        [](script::Context& ctx, const Value& step) {
+            const Value& value = step["screenshot"];
+            if (!value.isString() || value.asString().empty())
                 return script::Outcome::failure("screenshot needs a PNG file name, found " + value.dump());
             ScreenshotRequests& shots = ctx.engine().subsystem<ScreenshotRequests>();
-            const int id = shots.request(ctx.resolveFile(value.get<std::string>()));
+            const int id = shots.request(ctx.resolveFile(value.asString()));
             const auto* r = shots.find(id);
             if (!r || r->state == ScreenshotRequests::State::Failed)
                 return script::Outcome::failure(r ? r->error : "screenshot request lost");

@@ -60,16 +60,11 @@ char32_t decodeUtf8(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-void layoutText(const TextLayoutInput& in, const FontSet& fonts, GlyphCache& cache, TextLayoutResult& out) {
-    out.glyphs.clear();
-    out.bounds = {};
-    out.lines = 0;
-    if (!in.runs || !fonts.regular)
-        return;
-    const float scale = std::isfinite(in.scale) && in.scale > 0.0f ? in.scale : 1.0f;
-    const float maxWidth = std::max(0.0f, in.rect.size().x);
+namespace {
 
-    std::vector<Item> items;
+// The runs as items, one per code point, with their glyphs; returns the largest pixel size.
+int shapeRuns(const TextLayoutInput& in, const FontSet& fonts, GlyphCache& cache, float scale,
+              std::vector<Item>& items) {
     int basePx = kMinPx;
     for (const TextRun& run : *in.runs) {
         const float wanted = static_cast<float>(run.size) * scale;
@@ -86,57 +81,65 @@ void layoutText(const TextLayoutInput& in, const FontSet& fonts, GlyphCache& cac
             items.push_back({cp, face, g, px, 0.0f, run.color, run.italic, embolden});
         }
     }
+    return basePx;
+}
 
-    // Lines: greedy breaking at spaces.
+// Pen positions of a line's items (with kerning), its inked width and its vertical metrics;
+// an empty line takes the regular face's at the base size.
+Line measureLine(std::vector<Item>& items, std::size_t begin, std::size_t end, const FontSet& fonts,
+                 int basePx) {
+    Line l{begin, end, 0.0f, 0.0f, 0.0f, 0.0f};
+    float x = 0.0f;
+    float inkEnd = 0.0f;
+    for (std::size_t k = begin; k < end; ++k) {
+        Item& it = items[k];
+        if (k > begin && items[k - 1].face == it.face && items[k - 1].px == it.px)
+            x += it.face->kerning(items[k - 1].cp, it.cp, static_cast<float>(it.px));
+        it.x = x;
+        if (it.glyph) {
+            x += it.glyph->metrics.advance;
+            if (!isSpace(it.cp))
+                inkEnd = x;
+        }
+        const FontVMetrics vm = it.face->verticalMetrics(static_cast<float>(it.px));
+        l.ascent = std::max(l.ascent, vm.ascent);
+        l.descent = std::min(l.descent, vm.descent);
+        l.gap = std::max(l.gap, vm.lineGap);
+    }
+    if (l.ascent == 0.0f && l.descent == 0.0f) {
+        const FontVMetrics vm = fonts.regular->verticalMetrics(static_cast<float>(basePx));
+        l.ascent = vm.ascent;
+        l.descent = vm.descent;
+        l.gap = vm.lineGap;
+    }
+    l.width = inkEnd;
+    return l;
+}
+
+// Lines: breaks at newlines and, when wrapping, greedily at spaces (a word longer than the
+// width is cut where it overflows).
+std::vector<Line> breakLines(std::vector<Item>& items, bool wrap, float maxWidth, const FontSet& fonts,
+                             int basePx) {
     std::vector<Line> lines;
     std::size_t lineStart = 0;
-    auto closeLine = [&](std::size_t end) {
-        Line l{lineStart, end, 0.0f, 0.0f, 0.0f, 0.0f};
-        float x = 0.0f;
-        float inkEnd = 0.0f;
-        for (std::size_t k = lineStart; k < end; ++k) {
-            Item& it = items[k];
-            if (k > lineStart && items[k - 1].face == it.face && items[k - 1].px == it.px)
-                x += it.face->kerning(items[k - 1].cp, it.cp, static_cast<float>(it.px));
-            it.x = x;
-            if (it.glyph) {
-                x += it.glyph->metrics.advance;
-                if (!isSpace(it.cp))
-                    inkEnd = x;
-            }
-            const FontVMetrics vm = it.face->verticalMetrics(static_cast<float>(it.px));
-            l.ascent = std::max(l.ascent, vm.ascent);
-            l.descent = std::min(l.descent, vm.descent);
-            l.gap = std::max(l.gap, vm.lineGap);
-        }
-        if (l.ascent == 0.0f && l.descent == 0.0f) {
-            const FontVMetrics vm = fonts.regular->verticalMetrics(static_cast<float>(basePx));
-            l.ascent = vm.ascent;
-            l.descent = vm.descent;
-            l.gap = vm.lineGap;
-        }
-        l.width = inkEnd;
-        lines.push_back(l);
-    };
-
     float x = 0.0f;
     std::size_t lastBreak = 0; // first item after the last space of the line, 0 for none
     for (std::size_t k = 0; k < items.size(); ++k) {
         Item& it = items[k];
         if (it.cp == U'\n') {
-            closeLine(k);
+            lines.push_back(measureLine(items, lineStart, k, fonts, basePx));
             lineStart = k + 1;
             x = 0.0f;
             lastBreak = 0;
             continue;
         }
         const float advance = it.glyph ? it.glyph->metrics.advance : 0.0f;
-        if (in.wrap && !isSpace(it.cp) && x + advance > maxWidth + 0.5f && k > lineStart) {
+        if (wrap && !isSpace(it.cp) && x + advance > maxWidth + 0.5f && k > lineStart) {
             const std::size_t cut = lastBreak > lineStart ? lastBreak : k;
             std::size_t end = cut;
             while (end > lineStart && isSpace(items[end - 1].cp))
                 --end;
-            closeLine(end);
+            lines.push_back(measureLine(items, lineStart, end, fonts, basePx));
             lineStart = cut;
             lastBreak = 0;
             x = 0.0f;
@@ -147,23 +150,29 @@ void layoutText(const TextLayoutInput& in, const FontSet& fonts, GlyphCache& cac
         if (isSpace(it.cp))
             lastBreak = k + 1;
     }
-    closeLine(items.size());
+    lines.push_back(measureLine(items, lineStart, items.size(), fonts, basePx));
+    return lines;
+}
 
+// The top of the block of lines for the anchor's row.
+float blockTop(const TextLayoutInput& in, const std::vector<Line>& lines) {
     float blockHeight = 0.0f;
     for (std::size_t i = 0; i < lines.size(); ++i)
         blockHeight += lines[i].ascent - lines[i].descent + (i + 1 < lines.size() ? lines[i].gap : 0.0f);
-
-    const int a = static_cast<int>(in.anchor);
-    const int row = a / 3; // 0 upper, 1 middle, 2 lower
-    const int col = a % 3; // 0 left, 1 centre, 2 right
-    float top = in.rect.max.y;
+    const int row = static_cast<int>(in.anchor) / 3; // 0 upper, 1 middle, 2 lower
     if (row == 1)
-        top = in.rect.center().y + blockHeight * 0.5f;
-    else if (row == 2)
-        top = in.rect.min.y + blockHeight;
+        return in.rect.center().y + blockHeight * 0.5f;
+    if (row == 2)
+        return in.rect.min.y + blockHeight;
+    return in.rect.max.y;
+}
 
-    out.lines = static_cast<int>(lines.size());
-    float y = top;
+// Glyph quads on whole pixels, each line aligned by the anchor's column; the bounds of the inked
+// lines.
+void placeLines(const TextLayoutInput& in, const std::vector<Item>& items, const std::vector<Line>& lines,
+                TextLayoutResult& out) {
+    const int col = static_cast<int>(in.anchor) % 3; // 0 left, 1 centre, 2 right
+    float y = blockTop(in, lines);
     bool anyBounds = false;
     for (const Line& l : lines) {
         const float baseline = std::round(y - l.ascent);
@@ -197,6 +206,23 @@ void layoutText(const TextLayoutInput& in, const FontSet& fonts, GlyphCache& cac
         }
         y -= l.ascent - l.descent + l.gap;
     }
+}
+
+} // namespace
+
+void layoutText(const TextLayoutInput& in, const FontSet& fonts, GlyphCache& cache, TextLayoutResult& out) {
+    out.glyphs.clear();
+    out.bounds = {};
+    out.lines = 0;
+    if (!in.runs || !fonts.regular)
+        return;
+    const float scale = std::isfinite(in.scale) && in.scale > 0.0f ? in.scale : 1.0f;
+    const float maxWidth = std::max(0.0f, in.rect.size().x);
+    std::vector<Item> items;
+    const int basePx = shapeRuns(in, fonts, cache, scale, items);
+    const std::vector<Line> lines = breakLines(items, in.wrap, maxWidth, fonts, basePx);
+    out.lines = static_cast<int>(lines.size());
+    placeLines(in, items, lines, out);
 }
 
 } // namespace engine

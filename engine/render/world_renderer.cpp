@@ -2,12 +2,15 @@
 
 #include "engine/camera/camera.h"
 #include "engine/camera/post_process_volume.h"
+#include "engine/core/debug_draw.h"
 #include "engine/core/game_object.h"
 #include "engine/fx/particle_effect.h"
 #include "engine/render/lighting.h"
+#include "engine/render/mesh_instances.h"
 #include "engine/render/render_lists.h"
 #include "engine/render/render_shape.h"
 #include "engine/render/skeleton_figure.h"
+#include "engine/render/static_shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,34 +45,28 @@ struct Frustum {
                 return false;
         return true;
     }
+    bool touches(const Vec4& sphere) const { return touches(Vec3(sphere), sphere.w); }
+
+    // Whether some of the box may be inside (its farthest corner along each plane's normal is
+    // inside that plane).
+    bool touchesBox(Vec3 lo, Vec3 hi) const {
+        for (const Vec4& p : planes) {
+            const Vec3 far(p.x > 0.0f ? hi.x : lo.x, p.y > 0.0f ? hi.y : lo.y, p.z > 0.0f ? hi.z : lo.z);
+            if (glm::dot(Vec3(p), far) + p.w < 0.0f)
+                return false;
+        }
+        return true;
+    }
+    // Whether all of the box is inside.
+    bool containsBox(Vec3 lo, Vec3 hi) const {
+        for (const Vec4& p : planes) {
+            const Vec3 near(p.x > 0.0f ? lo.x : hi.x, p.y > 0.0f ? lo.y : hi.y, p.z > 0.0f ? lo.z : hi.z);
+            if (glm::dot(Vec3(p), near) + p.w < 0.0f)
+                return false;
+        }
+        return true;
+    }
 };
-
-// The sphere around a unit mesh placed by model (all unit meshes fit in a radius of √3/2).
-void bounds(const Mat4& model, Vec3& centre, float& radius) {
-    centre = Vec3(model[3]);
-    const float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])),
-                sz = glm::length(Vec3(model[2]));
-    radius = 0.5f * std::sqrt(sx * sx + sy * sy + sz * sz);
-}
-
-std::uint32_t packEmission(const Color& c, SurfaceStyle style) {
-    return (packColor(c) & 0x00FFFFFFu) | (static_cast<std::uint32_t>(style) << 24);
-}
-
-MeshInstance instance(const Mat4& model, const Color& color, std::uint32_t emission) {
-    MeshInstance i;
-    std::memcpy(i.model, &model[0][0], sizeof i.model);
-    i.rgba = packColor(color);
-    i.emission = emission;
-    return i;
-}
-
-bool finite(const Mat4& m) {
-    for (int c = 0; c < 4; ++c)
-        if (!isFinite(Vec3(m[c])) || !std::isfinite(m[c][3]))
-            return false;
-    return true;
-}
 
 // The sun's view of the part of the world near the camera: an orthographic box along the
 // light, centred ahead of the eye. The centre moves in whole shadow-map texels, so that the
@@ -141,22 +138,53 @@ bool WorldRenderer::build(Engine& engine, WorldFrame& frame) {
     return true;
 }
 
+// What this frame culls against: the camera's frustum and, when there are shadows, the sun's
+// box around the view.
+struct WorldRenderer::Culling {
+    Frustum view;
+    Frustum sun;
+    bool shadows = false;
+    Vec3 eye{0.0f};
+};
+
 void WorldRenderer::build(Engine& engine, const Camera& cam, float aspect, WorldFrame& frame) {
     shapes_ = culled_ = 0;
     Mat4 projection = cam.projectionMatrix();
     if (std::isfinite(aspect) && aspect > 0.0f)
         projection[0][0] = projection[1][1] / aspect;
-    const Mat4 viewProjection = projection * cam.worldToCameraMatrix();
-    frame.viewProjection = viewProjection;
+    frame.viewProjection = projection * cam.worldToCameraMatrix();
     frame.background = cam.backgroundColor;
-    const Transform& eye = cam.transform();
 
+    RenderLists& lists = engine.subsystem<RenderLists>();
     SceneLighting& light = frame.lighting;
+    const float shadowDistance = gatherLighting(lists, cam, light);
+    light.shadows = shadowDistance > 0.0f;
+    if (light.shadows)
+        light.lightViewProjection =
+            shadowBox(light.eye, cam.transform().forward(), light.lightDirection, shadowDistance);
+    const Culling culling{Frustum(frame.viewProjection), Frustum(light.lightViewProjection), light.shadows,
+                          light.eye};
+
+    for (auto& b : buckets_)
+        b.clear();
+    for (auto& b : casterBuckets_)
+        b.clear();
+    placeShapes(engine, culling);
+    placeStatics(lists, culling);
+    placeFigures(lists, culling);
+    placeDebugDrawing(engine, culling);
+    flatten(frame);
+    gatherParticles(engine, cam, culling, frame);
+    frame.chromaticAberration = PostProcessVolume::effectiveChromaticAberration(engine);
+}
+
+// The scene's sun and fog (the first active of each), over the defaults; returns how far
+// around the view the sun shadows (0: no shadows).
+float WorldRenderer::gatherLighting(const RenderLists& lists, const Camera& cam, SceneLighting& light) const {
     light = SceneLighting{};
-    light.eye = eye.position();
+    light.eye = cam.transform().position();
     light.lightDirection = defaultLightDirection;
     light.fogColor = cam.backgroundColor;
-    RenderLists& lists = engine.subsystem<RenderLists>();
     float shadowDistance = defaultShadowDistance;
     for (const DirectionalLight* sun : lists.lights)
         if (sun->isActiveAndEnabled()) {
@@ -178,59 +206,122 @@ void WorldRenderer::build(Engine& engine, const Camera& cam, float aspect, World
     light.lightDirection = normalizeSafe(light.lightDirection);
     if (light.lightDirection == Vec3(0.0f))
         light.lightDirection = Vec3(0.0f, -1.0f, 0.0f);
-    light.shadows = shadowDistance > 0.0f;
-    if (light.shadows)
-        light.lightViewProjection = shadowBox(light.eye, eye.forward(), light.lightDirection, shadowDistance);
-    const Frustum view(viewProjection);
-    const Frustum sunBox(light.lightViewProjection);
+    return shadowDistance;
+}
 
-    for (auto& b : buckets_)
-        b.clear();
-    for (auto& b : casterBuckets_)
-        b.clear();
-    auto place = [&](const FigurePiece& p, std::uint32_t emission, bool casts) {
-        if (!finite(p.model))
-            return;
-        Vec3 c;
-        float r;
-        bounds(p.model, c, r);
-        const int k = static_cast<int>(p.mesh);
-        const bool seen = view.touches(c, r);
-        const bool casting = casts && light.shadows && sunBox.touches(c, r);
-        if (!seen && !casting) {
-            ++culled_;
-            return;
-        }
-        const MeshInstance i = instance(p.model, p.color, emission);
-        if (seen)
-            buckets_[k].push_back(i);
-        else
-            ++culled_;
-        if (casting)
-            casterBuckets_[k].push_back(i);
-    };
+void WorldRenderer::place(const Culling& c, const FigurePiece& p, std::uint32_t emission, bool casts) {
+    if (!finiteMatrix(p.model))
+        return;
+    const Vec4 sphere = unitMeshSphere(p.model);
+    const int k = static_cast<int>(p.mesh);
+    const bool seen = c.view.touches(sphere);
+    const bool casting = casts && c.shadows && c.sun.touches(sphere);
+    if (!seen)
+        ++culled_;
+    if (!seen && !casting)
+        return;
+    const MeshInstance i = makeInstance(p.model, p.color, emission);
+    if (seen)
+        buckets_[k].push_back(i);
+    if (casting)
+        casterBuckets_[k].push_back(i);
+}
 
-    if (auto* list = engine.findSubsystem<RenderShapeList>())
-        for (const RenderShape* s : list->shapes()) {
-            if (!s || !s->isActiveAndEnabled())
+void WorldRenderer::placeShapes(Engine& engine, const Culling& c) {
+    auto* list = engine.findSubsystem<RenderShapeList>();
+    if (!list)
+        return;
+    for (const RenderShape* s : list->shapes()) {
+        if (!s || !s->isActiveAndEnabled())
+            continue;
+        ++shapes_;
+        pieces_.clear();
+        appendShape(*s, pieces_);
+        const std::uint32_t emission =
+            packEmission(s->emission, s->windows ? SurfaceStyle::Windows : SurfaceStyle::Plain);
+        for (const FigurePiece& p : pieces_)
+            place(c, p, emission, s->castShadows);
+    }
+}
+
+// A static cell outside both the view and the sun's box goes at once; one wholly inside the
+// view is copied without testing its pieces.
+void WorldRenderer::placeStatics(const RenderLists& lists, const Culling& c) {
+    for (const StaticShapes* batch : lists.statics) {
+        if (!batch->isActiveAndEnabled())
+            continue;
+        for (const StaticShapes::Cell& cell : batch->cells()) {
+            const std::size_t n = cell.instances.size();
+            shapes_ += n;
+            const bool seen = c.view.touchesBox(cell.min, cell.max);
+            const bool sunSeen = c.shadows && c.sun.touchesBox(cell.min, cell.max);
+            if (!seen && !sunSeen) {
+                culled_ += n;
                 continue;
-            ++shapes_;
-            pieces_.clear();
-            appendShape(*s, pieces_);
-            const std::uint32_t emission =
-                packEmission(s->emission, s->windows ? SurfaceStyle::Windows : SurfaceStyle::Plain);
-            for (const FigurePiece& p : pieces_)
-                place(p, emission, s->castShadows);
+            }
+            const bool allSeen = seen && c.view.containsBox(cell.min, cell.max);
+            for (int k = 0; k < kMeshKindCount; ++k) {
+                const int first = cell.first[k], end = first + cell.count[k];
+                if (allSeen) {
+                    buckets_[k].insert(buckets_[k].end(), cell.instances.begin() + first,
+                                       cell.instances.begin() + end);
+                }
+                for (int i = first; i < end; ++i) {
+                    const Vec4& sphere = cell.spheres[static_cast<std::size_t>(i)];
+                    if (!allSeen) {
+                        if (seen && c.view.touches(sphere))
+                            buckets_[k].push_back(cell.instances[static_cast<std::size_t>(i)]);
+                        else
+                            ++culled_;
+                    }
+                    if (sunSeen && cell.casts[static_cast<std::size_t>(i)] && c.sun.touches(sphere))
+                        casterBuckets_[k].push_back(cell.instances[static_cast<std::size_t>(i)]);
+                }
+            }
         }
+    }
+}
+
+void WorldRenderer::placeFigures(const RenderLists& lists, const Culling& c) {
     for (SkeletonFigure* f : lists.figures) {
         if (!f->isActiveAndEnabled())
             continue;
         pieces_.clear();
         f->appendPieces(pieces_);
         for (const FigurePiece& p : pieces_)
-            place(p, 0u, true);
+            place(c, p, 0u, true);
     }
+}
 
+// The overlay's lines as thin glowing bars and its spheres, unshadowed and casting nothing.
+void WorldRenderer::placeDebugDrawing(Engine& engine, const Culling& c) {
+    const DebugDraw* debug = engine.findSubsystem<DebugDraw>();
+    if (!debug || !debug->visible())
+        return;
+    constexpr float kWidth = 0.03f;
+    for (const DebugDraw::Line& l : debug->lines()) {
+        const Vec3 d = l.to - l.from;
+        const float length = glm::length(d);
+        if (!(length > 1e-4f))
+            continue;
+        FigurePiece p;
+        p.mesh = MeshKind::Box;
+        p.model = glm::translate(Mat4(1.0f), 0.5f * (l.from + l.to)) *
+                  glm::mat4_cast(fromToRotation(Vec3(0.0f, 0.0f, 1.0f), d / length)) *
+                  glm::scale(Mat4(1.0f), Vec3(kWidth, kWidth, length));
+        p.color = l.color;
+        place(c, p, packEmission(l.color, SurfaceStyle::Plain), false);
+    }
+    for (const DebugDraw::Sphere& s : debug->spheres()) {
+        FigurePiece p;
+        p.mesh = MeshKind::Sphere;
+        p.model = glm::translate(Mat4(1.0f), s.centre) * glm::scale(Mat4(1.0f), Vec3(2.0f * s.radius));
+        p.color = s.color;
+        place(c, p, packEmission(s.color, SurfaceStyle::Plain), false);
+    }
+}
+
+void WorldRenderer::flatten(WorldFrame& frame) const {
     frame.instances.clear();
     frame.casters.clear();
     for (int k = 0; k < kMeshKindCount; ++k) {
@@ -239,8 +330,10 @@ void WorldRenderer::build(Engine& engine, const Camera& cam, float aspect, World
         frame.casterCounts[k] = static_cast<int>(casterBuckets_[k].size());
         frame.casters.insert(frame.casters.end(), casterBuckets_[k].begin(), casterBuckets_[k].end());
     }
+}
 
-    // Particles, far ones first so that blending layers them.
+// Particles, far ones first so that blending layers them.
+void WorldRenderer::gatherParticles(Engine& engine, const Camera& cam, const Culling& c, WorldFrame& frame) {
     frame.particles.clear();
     struct Quad {
         float depth;
@@ -248,6 +341,7 @@ void WorldRenderer::build(Engine& engine, const Camera& cam, float aspect, World
         std::uint32_t rgba;
     };
     std::vector<Quad> quads;
+    const Transform& eye = cam.transform();
     const Vec3 camRight = eye.right(), camUp = eye.up(), camForward = eye.forward();
     for (const ParticleEffect* fx : engine.findObjectsOfType<ParticleEffect>()) {
         if (!fx->isActiveAndEnabled())
@@ -257,8 +351,7 @@ void WorldRenderer::build(Engine& engine, const Camera& cam, float aspect, World
             const float half = 0.5f * p.size;
             if (!isFinite(at) || !(half > 0.0f) || !std::isfinite(half) || p.color.a <= 0.0f)
                 continue;
-            const float depth = glm::dot(at - light.eye, camForward);
-            if (!view.touches(at, half * 1.5f))
+            if (!c.view.touches(at, half * 1.5f))
                 continue;
             Vec3 r = camRight, u = camUp;
             if (fx->alignment == ParticleAlignment::World) {
@@ -270,7 +363,7 @@ void WorldRenderer::build(Engine& engine, const Camera& cam, float aspect, World
                 r = q * camRight;
                 u = q * camUp;
             }
-            quads.push_back({depth, at, r * half, u * half, packColor(p.color)});
+            quads.push_back({glm::dot(at - c.eye, camForward), at, r * half, u * half, packColor(p.color)});
         }
     }
     std::sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.depth > b.depth; });
@@ -282,8 +375,6 @@ void WorldRenderer::build(Engine& engine, const Camera& cam, float aspect, World
         for (int i : {0, 1, 2, 0, 2, 3})
             frame.particles.push_back({corner[i].x, corner[i].y, corner[i].z, uv[i][0], uv[i][1], q.rgba});
     }
-
-    frame.chromaticAberration = PostProcessVolume::effectiveChromaticAberration(engine);
 }
 
 } // namespace engine

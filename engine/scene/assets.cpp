@@ -1,10 +1,11 @@
 #include "engine/scene/assets.h"
 
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/log.h"
 #include "engine/reflect/registry.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/scene/script_ext.h"
+#include "engine/scene/value_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,12 +43,9 @@ std::shared_ptr<void> loadRecordAsset(Engine& engine, const reflect::ClassInfo& 
         return nullptr;
     }
     json doc;
-    try {
-        doc = json::parse(*text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        const auto close = what.find("] ");
-        error = path + ": not valid JSON: " + (close == std::string::npos ? what : what.substr(close + 2));
+    std::string why;
+    if (!json_util::parseText(*text, doc, why)) {
+        error = path + ": not valid JSON: " + why;
         return nullptr;
     }
     if (!doc.is_object() || !doc.contains("type") || !doc["type"].is_string()) {
@@ -97,7 +95,9 @@ void registerAssetLoader(std::type_index type, AssetLoader loader) {
     loaders()[type] = std::move(loader);
 }
 
-bool isSafeContentName(const std::string& name) { return isSafeRelativeName(name); }
+bool isSafeContentName(const std::string& name) {
+    return isSafeRelativeName(name);
+}
 
 std::string contentPath(const std::string& relative) {
     return SceneManager::instance().contentDir() + "/" + relative;

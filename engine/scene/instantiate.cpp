@@ -4,7 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/scene/scene_builder.h"
-#include "engine/scene/script_ext.h"
+#include "engine/scene/value_json.h"
 
 #include <nlohmann/json.hpp>
 #include <unordered_map>

@@ -4,7 +4,7 @@
 #include "engine/core/files.h"
 #include "engine/core/scene.h"
 #include "engine/reflect/type_of.h"
-#include "engine/scene/script_ext.h"
+#include "engine/scene/value_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +15,55 @@ using nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
 namespace {
+
+// Arrays of up to this many numbers (vectors, Euler angles, colours) are written on one line:
+// "position": [0, 1.5, -20]. A diff of two dumps then shows what moved, line by line.
+constexpr std::size_t kInlineNumbers = 4;
+
+bool inlineArray(const ordered& v) {
+    if (!v.is_array() || v.empty() || v.size() > kInlineNumbers)
+        return false;
+    for (const ordered& e : v)
+        if (!e.is_number())
+            return false;
+    return true;
+}
+
+// The layout of dump(2), two spaces a level, except for the short number arrays above.
+void writeReadable(const ordered& v, int indent, std::string& out) {
+    if (inlineArray(v)) {
+        out += '[';
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i)
+                out += ", ";
+            out += v[i].dump();
+        }
+        out += ']';
+        return;
+    }
+    if (!v.is_structured() || v.empty()) {
+        out += v.dump(); // scalars, {} and []
+        return;
+    }
+    const bool object = v.is_object();
+    const std::string pad(indent + 2, ' ');
+    out += object ? "{\n" : "[\n";
+    bool first = true;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first)
+            out += ",\n";
+        first = false;
+        out += pad;
+        if (object) {
+            out += ordered(it.key()).dump();
+            out += ": ";
+        }
+        writeReadable(*it, indent + 2, out);
+    }
+    out += '\n';
+    out.append(indent, ' ');
+    out += object ? '}' : ']';
+}
 
 ordered componentJson(Component& c) {
     ordered out = ordered::object();
@@ -79,7 +128,9 @@ std::string dumpScenes(Engine& engine) {
     }
     ordered out = ordered::object();
     out["scenes"] = std::move(scenes);
-    return out.dump(2) + "\n";
+    std::string text;
+    writeReadable(out, 0, text);
+    return text + "\n";
 }
 
 bool writeSceneDump(Engine& engine, const std::string& path, std::string& error) {

@@ -3,6 +3,7 @@
 //   OBJECT = {"name", "path", "tag", "layer", "activeSelf", "activeInHierarchy",
 //             "position": [x, y, z] (world), "rotation": [x, y, z] (world Euler degrees),
 //             "components": [{"type", "enabled", "fields": {name: value}}], "children": [OBJECT...]}
+// Short number arrays (vectors, angles, colours) stay on one line, as in the content files.
 // Field values use the scene files' conversion: references as target strings, enums by name,
 // templates as "template:NAME". Scenes still loading are left out; the persistent scene is last.
 #pragma once

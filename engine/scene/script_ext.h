@@ -1,18 +1,20 @@
 // Extending the headless script runner: modules register step kinds and expectation kinds
 // by the key that names them in a script ({"click": "@Canvas/Play"} is the step "click";
 // {"expect": {"text": ...}} is the expectation "text"). Registration happens at start-up.
-// The steps see JSON values: this header declares nlohmann-json's types only, and a file that
-// implements steps includes <nlohmann/json.hpp> itself.
+// A step reaches its module as a plain engine::Value (the step's object, "at" included), so a
+// module that registers steps needs no JSON of its own.
 #pragma once
 
+#include "engine/core/value.h"
+#include "engine/math/math.h"
 #include "engine/reflect/types.h"
 #include "engine/scene/targets.h"
 
 #include <functional>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Engine;
@@ -22,6 +24,8 @@ class Component;
 
 namespace engine::script {
 
+// The runner's context lives as long as the runner, so a step's done or progress function may
+// keep a reference to it.
 class Context {
 public:
     virtual ~Context() = default;
@@ -34,6 +38,20 @@ public:
     virtual double runTime() const = 0;
     // Whether a line whose message contains text has been logged in this run.
     virtual bool logged(const std::string& text) const;
+    // The first such line's message, if one was logged.
+    virtual std::optional<std::string> firstLogged(const std::string& text) const;
+};
+
+// What a step that goes on over several frames reports at the start of each later frame.
+struct Progress {
+    enum class State { Going, Done, Failed };
+    State state = State::Going;
+    // Failed: why. Going: where the step stands ("4.2 m left"), named if the run ends first.
+    std::string message;
+
+    static Progress going(std::string where = {}) { return {State::Going, std::move(where)}; }
+    static Progress done() { return {State::Done, {}}; }
+    static Progress failed(std::string why) { return {State::Failed, std::move(why)}; }
 };
 
 struct Outcome {
@@ -42,67 +60,66 @@ struct Outcome {
     // A step that goes on over several frames (a drag, a held button): the steps after it
     // that have no "at" wait until this returns true.
     std::function<bool()> done;
+    // A step that goes on and may still fail (a wait, a walk): asked at the start of every
+    // later frame until it is done or has failed; the steps after it that have no "at" wait
+    // as for done. A failure fails the script as a failed step does; a step still going when
+    // the run ends fails with its last message.
+    std::function<Progress()> progress;
 
     static Outcome success() { return {}; }
-    static Outcome failure(std::string why) { return {false, std::move(why), {}}; }
+    static Outcome failure(std::string why) { return {false, std::move(why), {}, {}}; }
+    static Outcome going(std::function<Progress()> progress) { return {true, {}, {}, std::move(progress)}; }
 };
 
-using StepFn = std::function<Outcome(Context&, const nlohmann::json& step)>;
-using ExpectFn = std::function<Outcome(Context&, const nlohmann::json& expectation)>;
+using StepFn = std::function<Outcome(Context&, const Value& step)>;
+using ExpectFn = std::function<Outcome(Context&, const Value& expectation)>;
 
 // Checks a step (or an expectation) when the script is read: a non-empty text makes the
 // script malformed (exit status 2) before anything runs.
-using CheckFn = std::function<std::string(const nlohmann::json& step)>;
+using CheckFn = std::function<std::string(const Value& step)>;
 
 // The first registration of a key stays; the runner's own kinds (call, set, load, dump,
-// expect; pref, log, active, field, position, scene, timescale, file) cannot be replaced.
+// expect, wait; pref, log, active, field, position, scene, timescale, file, count) cannot be
+// replaced.
 void registerStep(const std::string& key, StepFn fn);
 void registerExpectation(const std::string& key, ExpectFn fn);
 void registerStep(const std::string& key, StepFn fn, CheckFn check);
 void registerExpectation(const std::string& key, ExpectFn fn, CheckFn check);
+// The keys a kind takes besides its own. A step that names one of them beside the kind stays
+// of that kind even where the key also names another kind: {"button": "Run", "hold": 0} is a
+// button press held for 0 s, not a "hold" step. The runner's own kinds declare theirs.
+void declareStepKeys(const std::string& kind, std::vector<std::string> keys);
+void declareExpectationKeys(const std::string& kind, std::vector<std::string> keys);
 const StepFn* findStep(const std::string& key);
 const ExpectFn* findExpectation(const std::string& key);
 const CheckFn* findStepCheck(const std::string& key);
 const CheckFn* findExpectationCheck(const std::string& key);
+// The kind a step or an expectation names; empty with the reason ("unknown step kind", "the
+// step names two kinds, ...") when it names none or several.
+std::string stepKindOf(const Value& step, std::string& error);
+std::string expectationKindOf(const Value& expectation, std::string& error);
+
+// Helpers for the steps of other modules.
+//
+// Numbers and points as messages write them: the shortest decimal that reads back as the
+// same float ("0.1", "-14.25"), so a message names the value exactly.
+std::string numberText(float value);
+std::string pointText(Vec3 p); // "[1.5, 0, -20]"
+// A point given as a target ("@City/Supplier": the object's world position) or as [x, y, z].
+// The check for the script reader: empty when the value has one of the two forms.
+std::string checkTargetOrPoint(const Value& value, const char* key);
+// The point; empty with an error when the target does not resolve to a scene object.
+std::optional<Vec3> pointOf(Context& ctx, const Value& value, std::string& error);
+// How a step names the value in messages: the target string or the point.
+std::string pointName(const Value& value);
+// An optional number of seconds or metres, 0 or more: the check names the key ("\"timeout\" is
+// seconds, 0 or more"), the read gives the fallback when the key is absent.
+std::string checkOptionalNumber(const Value& step, const char* key, const char* what);
+double numberOr(const Value& step, const char* key, double fallback);
 
 } // namespace engine::script
 
 namespace engine {
-
-// Reflected values as JSON: the one conversion scene files, templates, assets, dumps, the
-// set step and field expectations share. Enums are written by name and read by name or
-// number; rotations are Euler degrees; references are target strings; templates are
-// "template:NAME" (or the target string of a scene object used as one); assets "asset:NAME";
-// events are lists of {"target", "op", "arg"} calls.
-nlohmann::json valueToJson(const reflect::TypeInfo& type, const void* address);
-// Reads a value into address; false with an error naming the nested place ("Orders[2].Quantity:
-// expects an int, got \"x\"").
-bool valueFromJson(const nlohmann::json& value, const reflect::TypeInfo& type, void* address,
-                   ReferenceResolver& refs, std::string& error);
-// A field of a component or record (owner as findFieldOf gives it); place names the field in
-// errors. A property is written through its setter; a read-only one is an error.
-bool fieldFromJson(const nlohmann::json& value, const reflect::FieldInfo& field, void* owner,
-                   ReferenceResolver& refs, const std::string& place, std::string& error);
-nlohmann::json fieldToJson(const reflect::FieldInfo& field, void* owner);
-// Whether a value equals an expected JSON value: floats within 1e-4, enums by name or number,
-// references by what the expected target resolves to, records by the fields given.
-bool valueMatches(const reflect::TypeInfo& type, const void* address, const nlohmann::json& expected,
-                  ReferenceResolver& refs, std::string& found);
-
-// An operation picked for a call and its converted argument. The overload is told apart by
-// the argument's kind; a component or object given where a Transform is expected resolves to
-// its Transform, a component given where an object is expected to its object.
-struct PreparedCall {
-    const reflect::OpInfo* op = nullptr;
-    void* owner = nullptr;
-    std::shared_ptr<void> arg;   // null for an operation without argument
-    bool passesEventArg = false; // takes the invoking event's own argument
-    void invoke(const void* eventArg = nullptr) const;
-};
-// arg is null when the call gives no argument. eventArg is the argument type of the event the
-// call is bound to (null when none, or outside events).
-bool prepareCall(Object& target, const std::string& op, const nlohmann::json* arg, ReferenceResolver& refs,
-                 const reflect::TypeInfo* eventArg, PreparedCall& out, std::string& error);
 
 // A script context as a reference resolver (targets in the loaded scenes).
 class ContextResolver final : public ReferenceResolver {

@@ -1,6 +1,7 @@
 #include "engine/scene/script_runner.h"
 
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/scene/scene_dump.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/script_ext.h"
@@ -18,26 +19,26 @@ namespace {
 constexpr double kAtSlack = 1e-6; // frame times add up with rounding
 constexpr const char* kStepLinePrefix = "script step ";
 
-std::string parseErrorText(const char* what) {
-    std::string s(what);
-    const auto close = s.find("] ");
-    return close == std::string::npos ? s : s.substr(close + 2);
-}
 
 } // namespace
 
 struct ScriptRunner::Impl {
     struct Step {
-        json value;
+        Value value;
         std::string text; // as written, keys in file order
         std::optional<double> at;
         const script::StepFn* run = nullptr;
         bool ran = false;
-        std::function<bool()> done; // cleared once it has reported true
+        std::function<bool()> done;                 // cleared once it has reported true
+        std::function<script::Progress()> progress; // cleared once it is done
+        std::string lastProgress;                   // what it last said while going on
+        bool goingOn() const { return done || progress; }
     };
     std::vector<Step> steps;
     std::string folder;
     bool loaded = false;
+
+    static bool readStep(const json& s, std::string text, Step& step, std::string& why);
 
     class Context final : public script::Context {
     public:
@@ -56,20 +57,25 @@ struct ScriptRunner::Impl {
         }
         double runTime() const override { return r_.runTime_; }
         // The runner's own lines name the steps, expectations included: they do not count.
-        bool logged(const std::string& text) const override {
+        bool logged(const std::string& text) const override { return firstLogged(text).has_value(); }
+        std::optional<std::string> firstLogged(const std::string& text) const override {
             for (const auto& line : r_.log_.lines())
                 if (line.message.rfind(kStepLinePrefix, 0) != 0 &&
                     line.message.find(text) != std::string::npos)
-                    return true;
-            return false;
+                    return line.message;
+            return std::nullopt;
         }
 
     private:
         ScriptRunner& r_;
     };
+    // One for the runner's life: the done and progress functions of steps may hold on to it.
+    std::unique_ptr<Context> context;
 };
 
-ScriptRunner::ScriptRunner(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+ScriptRunner::ScriptRunner(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+    impl_->context = std::make_unique<Impl::Context>(*this);
+}
 ScriptRunner::~ScriptRunner() = default;
 
 std::size_t ScriptRunner::stepCount() const {
@@ -92,73 +98,80 @@ bool ScriptRunner::loadFile(const std::string& path, std::string& error) {
     return true;
 }
 
+namespace {
+
+const char* const kScriptShape = "a script is a list of steps, or {\"version\": 1, \"steps\": [...]}";
+
+// The list of steps of a script document: version 1 is a plain list of steps;
+// {"version": 1, "steps": [...]} says so explicitly.
+template <class Json> const Json* stepList(const Json& doc, std::string& error) {
+    if (!doc.is_object()) {
+        if (!doc.is_array())
+            error = kScriptShape;
+        return doc.is_array() ? &doc : nullptr;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "version" && it.key() != "steps") {
+            error = "unknown key \"" + it.key() + "\"";
+            return nullptr;
+        }
+    if (!doc.contains("version") || !doc["version"].is_number_integer() ||
+        doc["version"].template get<int>() != 1) {
+        error = "only version 1 scripts can be run";
+        return nullptr;
+    }
+    if (!doc.contains("steps") || !doc["steps"].is_array()) {
+        error = kScriptShape;
+        return nullptr;
+    }
+    return &doc["steps"];
+}
+
+} // namespace
+
+// One step as the runner keeps it; an empty text with the reason for a malformed one.
+bool ScriptRunner::Impl::readStep(const json& s, std::string text, Step& step, std::string& why) {
+    step.value = fromJson(s);
+    step.text = std::move(text);
+    if (!s.is_object()) {
+        why = "a step is an object";
+        return false;
+    }
+    if (s.contains("at")) {
+        if (!s["at"].is_number() || !std::isfinite(s["at"].get<double>()) || s["at"].get<double>() < 0) {
+            why = "\"at\" is seconds of run time, 0 or more";
+            return false;
+        }
+        step.at = s["at"].get<double>();
+    }
+    const std::string kind = script::stepKindOf(step.value, why);
+    if (kind.empty())
+        return false;
+    step.run = script::findStep(kind);
+    if (const script::CheckFn* check = script::findStepCheck(kind); check && *check)
+        why = (*check)(step.value);
+    return why.empty();
+}
+
 bool ScriptRunner::loadText(const std::string& text, const std::string& folder, std::string& error) {
     json doc;
-    nlohmann::ordered_json ordered;
-    try {
-        doc = json::parse(text, nullptr, true, true);
-        ordered = nlohmann::ordered_json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        error = "not valid JSON: " + parseErrorText(e.what());
+    nlohmann::ordered_json ordered; // the steps' texts in messages keep the keys in file order
+    std::string why;
+    if (!json_util::parseText(text, doc, why) || !json_util::parseText(text, ordered, why)) {
+        error = "not valid JSON: " + why;
         return false;
     }
-    // Version 1 is a plain list of steps; {"version": 1, "steps": [...]} says so explicitly.
-    const json* list = &doc;
-    const nlohmann::ordered_json* orderedList = &ordered;
-    if (doc.is_object()) {
-        for (auto it = doc.begin(); it != doc.end(); ++it)
-            if (it.key() != "version" && it.key() != "steps") {
-                error = "unknown key \"" + it.key() + "\"";
-                return false;
-            }
-        if (!doc.contains("version") || !doc["version"].is_number_integer() ||
-            doc["version"].get<int>() != 1) {
-            error = "only version 1 scripts can be run";
-            return false;
-        }
-        if (!doc.contains("steps")) {
-            error = "a script is a list of steps, or {\"version\": 1, \"steps\": [...]}";
-            return false;
-        }
-        list = &doc["steps"];
-        orderedList = &ordered["steps"];
-    }
-    if (!list->is_array()) {
-        error = "a script is a list of steps, or {\"version\": 1, \"steps\": [...]}";
+    const json* list = stepList(doc, error);
+    const nlohmann::ordered_json* orderedList = list ? stepList(ordered, error) : nullptr;
+    if (!list || !orderedList)
         return false;
-    }
     std::vector<Impl::Step> steps;
     for (std::size_t i = 0; i < list->size(); ++i) {
-        const json& s = (*list)[i];
         Impl::Step step;
-        step.value = s;
-        step.text = (*orderedList)[i].dump();
-        auto bad = [&](const std::string& why) {
+        std::string why;
+        if (!Impl::readStep((*list)[i], (*orderedList)[i].dump(), step, why)) {
             error = "step " + std::to_string(i) + " " + step.text + ": " + why;
             return false;
-        };
-        if (!s.is_object())
-            return bad("a step is an object");
-        if (s.contains("at")) {
-            if (!s["at"].is_number() || !std::isfinite(s["at"].get<double>()) || s["at"].get<double>() < 0)
-                return bad("\"at\" is seconds of run time, 0 or more");
-            step.at = s["at"].get<double>();
-        }
-        std::string kind;
-        for (auto it = s.begin(); it != s.end(); ++it) {
-            if (it.key() == "at" || !script::findStep(it.key()))
-                continue;
-            if (!kind.empty())
-                return bad("the step names two kinds, \"" + kind + "\" and \"" + it.key() + "\"");
-            kind = it.key();
-        }
-        if (kind.empty())
-            return bad("unknown step kind");
-        step.run = script::findStep(kind);
-        if (const script::CheckFn* check = script::findStepCheck(kind); check && *check) {
-            const std::string why = (*check)(s);
-            if (!why.empty())
-                return bad(why);
         }
         steps.push_back(std::move(step));
     }
@@ -192,19 +205,21 @@ void ScriptRunner::beginFrame() {
     if (!impl_->loaded || failed_ || complete_) {
         return;
     }
-    Impl::Context ctx(*this);
+    script::Context& ctx = *impl_->context;
     auto& steps = impl_->steps;
     // One pass in file order: a step without "at" becomes due as soon as the one before it has
-    // run and its done-wait is over, so a chain runs within the same frame.
+    // run and is no longer going on, so a chain runs within the same frame.
     for (std::size_t i = 0; i < steps.size(); ++i) {
         Impl::Step& s = steps[i];
         if (s.ran) {
             if (s.done && s.done())
                 s.done = nullptr;
+            if (s.progress && !advance(i))
+                return;
             continue;
         }
         const bool due =
-            s.at ? *s.at <= runTime_ + kAtSlack : (i == 0 || (steps[i - 1].ran && !steps[i - 1].done));
+            s.at ? *s.at <= runTime_ + kAtSlack : (i == 0 || (steps[i - 1].ran && !steps[i - 1].goingOn()));
         if (!due)
             continue;
         Log::info(kStepLinePrefix + std::to_string(i) + " " + s.text);
@@ -222,25 +237,57 @@ void ScriptRunner::beginFrame() {
         s.done = std::move(out.done);
         if (s.done && s.done())
             s.done = nullptr;
+        // A step that goes on did this frame's part itself; it is asked again next frame.
+        s.progress = std::move(out.progress);
     }
     bool all = true;
     for (const auto& s : steps)
-        all = all && s.ran && !s.done;
+        all = all && s.ran && !s.goingOn();
     if (all) {
         complete_ = true;
         completedAt_ = runTime_;
     }
 }
 
+bool ScriptRunner::advance(std::size_t index) {
+    Impl::Step& s = impl_->steps[index];
+    script::Progress p;
+    try {
+        p = s.progress();
+    } catch (const std::exception& e) {
+        p = script::Progress::failed(std::string("the step stopped with an error: ") + e.what());
+    }
+    switch (p.state) {
+    case script::Progress::State::Failed:
+        s.progress = nullptr;
+        fail(index, p.message);
+        return false;
+    case script::Progress::State::Done:
+        s.progress = nullptr;
+        break;
+    case script::Progress::State::Going:
+        s.lastProgress = std::move(p.message);
+        break;
+    }
+    return true;
+}
+
 void ScriptRunner::endRun() {
     if (failed_ || !impl_->loaded)
         return;
     auto& steps = impl_->steps;
+    char when[64];
+    std::snprintf(when, sizeof when, "%.3f", started_ ? runTime_ : 0.0);
     for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].ran && steps[i].progress) {
+            // A wait or a walk that had not come to its end has not held.
+            const std::string& last = steps[i].lastProgress;
+            fail(i, std::string("not over: the run ended at ") + when + " s of run time" +
+                        (last.empty() ? "" : "; " + last));
+            return;
+        }
         if (steps[i].ran)
             continue;
-        char when[64];
-        std::snprintf(when, sizeof when, "%.3f", started_ ? runTime_ : 0.0);
         fail(i, std::string("not reached: the run ended at ") + when + " s of run time");
         return;
     }

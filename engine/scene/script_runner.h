@@ -5,9 +5,10 @@
 //
 // Steps run at the start of a frame (the runner's beginFrame, before the fixed steps): every
 // step whose "at" has come and that has not run yet runs, in file order; a step without "at"
-// runs right after the one before it (and waits while that one's done-wait lasts). The first
-// step that fails ends the script with one error line naming the step's index, its text and
-// what was found.
+// runs right after the one before it (and waits while that one goes on: a done-wait, or a
+// step that reports its progress, such as a wait for an expectation). The first step that
+// fails ends the script with one error line naming the step's index, its text and what was
+// found.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -49,6 +50,8 @@ public:
 private:
     struct Impl;
     void fail(std::size_t index, const std::string& message);
+    // Asks a step that goes on how it stands; false when it has failed the script.
+    bool advance(std::size_t index);
     Engine& engine_;
     std::unique_ptr<Impl> impl_;
     LogCapture log_;

@@ -283,131 +283,159 @@ bool parseTarget(std::string_view text, TargetParts& out, std::string& error) {
     return true;
 }
 
+// Where a value's fields are: a component, an object or a record (a reference is followed).
+struct FieldsAt {
+    const reflect::ClassInfo* cls = nullptr;
+    Component* comp = nullptr;
+    void* record = nullptr;
+};
+
+bool fieldsAt(const script::Resolved& at, const std::string& where, FieldsAt& out, std::string& error) {
+    const auto ofTarget = [&] {
+        if (at.component) {
+            out.comp = at.component;
+            out.cls = reflect::Registry::instance().classOf(*out.comp);
+        } else if (at.object) {
+            out.cls = &gameObjectClass();
+            out.record = at.object;
+        }
+    };
+    if (!at.type) {
+        ofTarget();
+        return true;
+    }
+    switch (at.type->kind) {
+    case reflect::Kind::ObjectRef:
+    case reflect::Kind::ComponentRef:
+        if (!at.component && !at.object) {
+            error = where + " is null";
+            return false;
+        }
+        ofTarget();
+        return true;
+    case reflect::Kind::SharedRecord:
+        out.record = at.type->sharedGet(at.address);
+        if (!out.record) {
+            error = where + " is null";
+            return false;
+        }
+        out.cls = at.type->record();
+        return true;
+    case reflect::Kind::Record:
+        out.record = at.address;
+        out.cls = at.type->record();
+        return true;
+    default:
+        return true;
+    }
+}
+
+// "[2]": an item of a list.
+bool stepIntoItem(script::Resolved& at, std::string_view& segments, std::string& where, std::string& error) {
+    const auto close = segments.find(']');
+    int index = 0;
+    if (close == std::string_view::npos || !parseIndex(segments.substr(1, close - 1), index)) {
+        error = "bad index after " + where;
+        return false;
+    }
+    if (!at.type || at.type->kind != reflect::Kind::List) {
+        error = where + " is not a list";
+        return false;
+    }
+    const std::size_t n = at.type->size(at.address);
+    if (static_cast<std::size_t>(index) >= n) {
+        error =
+            where + " has " + std::to_string(n) + " items; [" + std::to_string(index) + "] is out of range";
+        return false;
+    }
+    at.address = at.type->at(at.address, static_cast<std::size_t>(index));
+    at.type = at.type->element();
+    at.field = nullptr;
+    at.viaProperty = false;
+    where += "[" + std::to_string(index) + "]";
+    segments.remove_prefix(close + 1);
+    return true;
+}
+
+// ".Name": a field; a property is read into a copy the target holds.
+bool stepIntoField(script::Resolved& at, std::string_view& segments, std::string& where, std::string& error) {
+    FieldsAt here;
+    if (!fieldsAt(at, where, here, error))
+        return false;
+    segments.remove_prefix(1);
+    const auto stop = segments.find_first_of(".[");
+    const std::string name(segments.substr(0, stop));
+    segments.remove_prefix(stop == std::string_view::npos ? segments.size() : stop);
+    if (name.empty()) {
+        error = "empty field name after " + where;
+        return false;
+    }
+    if (!here.cls) {
+        error = where + " has no fields (it is a " +
+                (at.type ? std::string(reflect::kindName(at.type->kind)) : std::string("value")) + ")";
+        return false;
+    }
+    void* owner = nullptr;
+    const reflect::FieldInfo* f = findFieldOf(*here.cls, name, here.comp, here.record, owner);
+    if (!f) {
+        error = here.cls->name + " has no field \"" + name + "\"";
+        return false;
+    }
+    at.field = f;
+    at.owner = owner;
+    at.type = f->type();
+    at.viaProperty = false;
+    if (f->address) {
+        at.address = f->address(owner);
+    } else {
+        if (!at.type->make) {
+            error = here.cls->name + "." + name + " cannot be read";
+            return false;
+        }
+        at.holder = at.type->make();
+        f->get(owner, at.holder.get());
+        at.address = at.holder.get();
+        at.viaProperty = true;
+    }
+    where = name;
+    return true;
+}
+
+// A reference at the end of a step names its target as the object or component.
+void followReference(script::Resolved& at) {
+    if (!at.type)
+        return;
+    if (at.type->kind == reflect::Kind::ObjectRef || at.type->kind == reflect::Kind::ComponentRef) {
+        Object* o = at.type->refGet(at.address);
+        at.component = dynamic_cast<Component*>(o);
+        at.object = at.component ? &at.component->gameObject() : dynamic_cast<GameObject*>(o);
+    } else {
+        at.component = nullptr;
+        at.object = nullptr;
+    }
+}
+
 bool navigate(script::Resolved& at, std::string_view segments, std::string& error) {
     std::string where = "the target";
     while (!segments.empty()) {
         if (at.viaProperty)
             at.insideCopy = true;
-        // Where a value is now: a reference is followed first.
-        const reflect::ClassInfo* cls = nullptr;
-        Component* comp = nullptr;
-        void* record = nullptr;
-        if (!at.type) {
-            if (at.component) {
-                comp = at.component;
-                cls = reflect::Registry::instance().classOf(*comp);
-            } else if (at.object) {
-                cls = &gameObjectClass();
-                record = at.object;
-            }
-        } else {
-            switch (at.type->kind) {
-            case reflect::Kind::ObjectRef:
-            case reflect::Kind::ComponentRef:
-                if (!at.component && !at.object) {
-                    error = where + " is null";
-                    return false;
-                }
-                if (at.component) {
-                    comp = at.component;
-                    cls = reflect::Registry::instance().classOf(*comp);
-                } else {
-                    cls = &gameObjectClass();
-                    record = at.object;
-                }
-                break;
-            case reflect::Kind::SharedRecord:
-                record = at.type->sharedGet(at.address);
-                if (!record) {
-                    error = where + " is null";
-                    return false;
-                }
-                cls = at.type->record();
-                break;
-            case reflect::Kind::Record:
-                record = at.address;
-                cls = at.type->record();
-                break;
-            default:
-                break;
-            }
-        }
-
         if (segments[0] == '[') {
-            const auto close = segments.find(']');
-            int index = 0;
-            if (close == std::string_view::npos || !parseIndex(segments.substr(1, close - 1), index)) {
-                error = "bad index after " + where;
+            // A null reference or record on the way is reported before the index is looked at.
+            FieldsAt here;
+            if (!fieldsAt(at, where, here, error) || !stepIntoItem(at, segments, where, error))
                 return false;
-            }
-            if (!at.type || at.type->kind != reflect::Kind::List) {
-                error = where + " is not a list";
-                return false;
-            }
-            const std::size_t n = at.type->size(at.address);
-            if (static_cast<std::size_t>(index) >= n) {
-                error = where + " has " + std::to_string(n) + " items; [" + std::to_string(index) +
-                        "] is out of range";
-                return false;
-            }
-            at.address = at.type->at(at.address, static_cast<std::size_t>(index));
-            at.type = at.type->element();
-            at.field = nullptr;
-            at.viaProperty = false;
-            where += "[" + std::to_string(index) + "]";
-            segments.remove_prefix(close + 1);
         } else if (segments[0] == '.') {
-            segments.remove_prefix(1);
-            const auto stop = segments.find_first_of(".[");
-            const std::string name(segments.substr(0, stop));
-            segments.remove_prefix(stop == std::string_view::npos ? segments.size() : stop);
-            if (name.empty()) {
-                error = "empty field name after " + where;
+            if (!stepIntoField(at, segments, where, error))
                 return false;
-            }
-            if (!cls) {
-                error = where + " has no fields (it is a " +
-                        (at.type ? std::string(reflect::kindName(at.type->kind)) : std::string("value")) +
-                        ")";
-                return false;
-            }
-            void* owner = nullptr;
-            const reflect::FieldInfo* f = findFieldOf(*cls, name, comp, record, owner);
-            if (!f) {
-                error = cls->name + " has no field \"" + name + "\"";
-                return false;
-            }
-            at.field = f;
-            at.owner = owner;
-            at.type = f->type();
-            at.viaProperty = false;
-            if (f->address) {
-                at.address = f->address(owner);
-            } else {
-                if (!at.type->make) {
-                    error = cls->name + "." + name + " cannot be read";
-                    return false;
-                }
-                at.holder = at.type->make();
-                f->get(owner, at.holder.get());
-                at.address = at.holder.get();
-                at.viaProperty = true;
-            }
-            where = name;
         } else {
+            FieldsAt here;
+            if (!fieldsAt(at, where, here, error))
+                return false;
             error = "unexpected \"" + std::string(segments) + "\" after " + where;
             return false;
         }
-        // A reference at the end of a step names its target as the object or component.
-        if (at.type &&
-            (at.type->kind == reflect::Kind::ObjectRef || at.type->kind == reflect::Kind::ComponentRef)) {
-            Object* o = at.type->refGet(at.address);
-            at.component = dynamic_cast<Component*>(o);
-            at.object = at.component ? &at.component->gameObject() : dynamic_cast<GameObject*>(o);
-        } else if (at.type) {
-            at.component = nullptr;
-            at.object = nullptr;
-        }
+        followReference(at);
     }
     return true;
 }

@@ -1,10 +1,11 @@
-// Reflected values to and from JSON.
+// Reflected values from JSON: scene files, templates, assets and the set step.
+#include "engine/scene/value_json.h"
 #include "engine/core/game_object.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/transform.h"
 #include "engine/reflect/template_ref.h"
 #include "engine/reflect/type_of.h"
 #include "engine/scene/assets.h"
-#include "engine/scene/script_ext.h"
 
 #include <charconv>
 #include <cmath>
@@ -19,27 +20,7 @@ using reflect::TypeInfo;
 
 namespace {
 
-constexpr int kMaxDepth = 32;
-
-std::string shortText(const json& v) {
-    std::string s = v.dump();
-    if (s.size() > 60)
-        s = s.substr(0, 57) + "...";
-    return s;
-}
-
-// The shortest decimal that reads back as the same float, so dumps show 0.3, not 0.30000001.
-json floatJson(float f) {
-    if (!std::isfinite(f))
-        return nullptr;
-    if (f == 0.0f)
-        f = 0.0f; // no "-0.0" in dumps
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, f);
-    double d = 0;
-    std::from_chars(buf, res.ptr, d);
-    return d;
-}
+using json_util::shortText;
 
 std::string expects(const TypeInfo& t) {
     switch (t.kind) {
@@ -133,116 +114,132 @@ std::string child(const std::string& place, const std::string& name) {
     return place.empty() ? name : place + "." + name;
 }
 
+bool mismatch(const json& v, const TypeInfo& t, const std::string& place, std::string& error) {
+    error = join(place, "expects " + expects(t) + ", got " + shortText(v));
+    return false;
+}
+
+bool fail(const std::string& place, const std::string& why, std::string& error) {
+    error = join(place, why);
+    return false;
+}
+
+// The plain kinds: numbers, strings, enums, vectors, rotations, colours. False when v does not
+// fit (the caller reports the mismatch).
+bool readInt(const json& v, int& out) {
+    if (v.is_number_integer()) {
+        const auto i = v.get<long long>();
+        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+            return false;
+        out = static_cast<int>(i);
+        return true;
+    }
+    if (!v.is_number_float())
+        return false;
+    const double d = v.get<double>();
+    if (std::floor(d) != d || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+        return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
+bool readEnum(const json& v, const TypeInfo& t, void* a) {
+    int value = 0;
+    if (v.is_string()) {
+        if (!t.enumValue(v.get<std::string>(), value))
+            return false;
+    } else if (v.is_number_integer()) {
+        value = v.get<int>();
+        if (t.enumName(value).empty())
+            return false;
+    } else {
+        return false;
+    }
+    t.enumSet(a, value);
+    return true;
+}
+
+bool readVector(const json& v, const TypeInfo& t, void* a) {
+    const std::size_t n = t.kind == Kind::Vec2 ? 2 : t.kind == Kind::Vec3 ? 3 : 4;
+    float f[4] = {};
+    if (!numbers(v, n, n, f))
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        static_cast<float*>(a)[i] = f[i];
+    return true;
+}
+
+bool readRotation(const json& v, Quat& out) {
+    float f[3] = {};
+    if (!numbers(v, 3, 3, f))
+        return false;
+    out = euler(Vec3(f[0], f[1], f[2]));
+    return true;
+}
+
+bool readColor(const json& v, Color& out) {
+    float f[4] = {1, 1, 1, 1};
+    Color c;
+    if (v.is_string()) {
+        if (!hexColor(v.get<std::string>(), c))
+            return false;
+    } else if (numbers(v, 3, 4, f)) {
+        c = Color(f[0], f[1], f[2], f[3]);
+    } else {
+        return false;
+    }
+    out = c;
+    return true;
+}
+
+bool readPlain(const json& v, const TypeInfo& t, void* a) {
+    switch (t.kind) {
+    case Kind::Bool:
+        if (!v.is_boolean())
+            return false;
+        *static_cast<bool*>(a) = v.get<bool>();
+        return true;
+    case Kind::Int:
+        return readInt(v, *static_cast<int*>(a));
+    case Kind::Float:
+        if (!v.is_number())
+            return false;
+        *static_cast<float*>(a) = v.get<float>();
+        return true;
+    case Kind::String:
+        if (!v.is_string())
+            return false;
+        *static_cast<std::string*>(a) = v.get<std::string>();
+        return true;
+    case Kind::Enum:
+        return readEnum(v, t, a);
+    case Kind::Vec2:
+    case Kind::Vec3:
+    case Kind::Vec4:
+        return readVector(v, t, a);
+    case Kind::Rotation:
+        return readRotation(v, *static_cast<Quat*>(a));
+    case Kind::Color:
+        return readColor(v, *static_cast<Color*>(a));
+    default:
+        return false;
+    }
+}
+
 class Reader {
 public:
     explicit Reader(ReferenceResolver& refs) : refs_(refs) {}
 
     bool read(const json& v, const TypeInfo& t, void* a, const std::string& place, std::string& error,
               int depth = 0) {
-        if (depth > kMaxDepth) {
-            error = join(place, "nested too deeply");
-            return false;
-        }
-        auto mismatch = [&] {
-            error = join(place, "expects " + expects(t) + ", got " + shortText(v));
-            return false;
-        };
+        if (depth > kMaxValueDepth)
+            return fail(place, "nested too deeply", error);
         switch (t.kind) {
-        case Kind::Bool:
-            if (!v.is_boolean())
-                return mismatch();
-            *static_cast<bool*>(a) = v.get<bool>();
-            return true;
-        case Kind::Int: {
-            double d = 0;
-            if (v.is_number_integer()) {
-                const auto i = v.get<long long>();
-                if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-                    return mismatch();
-                *static_cast<int*>(a) = static_cast<int>(i);
-                return true;
-            }
-            if (!v.is_number_float())
-                return mismatch();
-            d = v.get<double>();
-            if (std::floor(d) != d || d < std::numeric_limits<int>::min() ||
-                d > std::numeric_limits<int>::max())
-                return mismatch();
-            *static_cast<int*>(a) = static_cast<int>(d);
-            return true;
-        }
-        case Kind::Float:
-            if (!v.is_number())
-                return mismatch();
-            *static_cast<float*>(a) = v.get<float>();
-            return true;
-        case Kind::String:
-            if (!v.is_string())
-                return mismatch();
-            *static_cast<std::string*>(a) = v.get<std::string>();
-            return true;
-        case Kind::Enum: {
-            int value = 0;
-            if (v.is_string()) {
-                if (!t.enumValue(v.get<std::string>(), value))
-                    return mismatch();
-            } else if (v.is_number_integer()) {
-                value = v.get<int>();
-                if (t.enumName(value).empty())
-                    return mismatch();
-            } else {
-                return mismatch();
-            }
-            t.enumSet(a, value);
-            return true;
-        }
-        case Kind::Vec2:
-        case Kind::Vec3:
-        case Kind::Vec4: {
-            const std::size_t n = t.kind == Kind::Vec2 ? 2 : t.kind == Kind::Vec3 ? 3 : 4;
-            float f[4] = {};
-            if (!numbers(v, n, n, f))
-                return mismatch();
-            for (std::size_t i = 0; i < n; ++i)
-                static_cast<float*>(a)[i] = f[i];
-            return true;
-        }
-        case Kind::Rotation: {
-            float f[3] = {};
-            if (!numbers(v, 3, 3, f))
-                return mismatch();
-            *static_cast<Quat*>(a) = euler(Vec3(f[0], f[1], f[2]));
-            return true;
-        }
-        case Kind::Color: {
-            float f[4] = {1, 1, 1, 1};
-            Color c;
-            if (v.is_string()) {
-                if (!hexColor(v.get<std::string>(), c))
-                    return mismatch();
-            } else if (numbers(v, 3, 4, f)) {
-                c = Color(f[0], f[1], f[2], f[3]);
-            } else {
-                return mismatch();
-            }
-            *static_cast<Color*>(a) = c;
-            return true;
-        }
-        case Kind::List: {
-            if (!v.is_array())
-                return mismatch();
-            // A list given is the whole list: its items start from their defaults.
-            t.resize(a, 0);
-            t.resize(a, v.size());
-            const TypeInfo& e = *t.element();
-            for (std::size_t i = 0; i < v.size(); ++i)
-                if (!read(v[i], e, t.at(a, i), place + "[" + std::to_string(i) + "]", error, depth + 1))
-                    return false;
-            return true;
-        }
+        case Kind::List:
+            return readList(v, t, a, place, error, depth);
         case Kind::Record:
             if (!v.is_object())
-                return mismatch();
+                return mismatch(v, t, place, error);
             return readRecord(v, t, a, place, error, depth);
         case Kind::SharedRecord:
             if (v.is_null()) {
@@ -250,88 +247,104 @@ public:
                 return true;
             }
             if (!v.is_object())
-                return mismatch();
+                return mismatch(v, t, place, error);
             if (!t.sharedGet(a))
                 t.sharedReset(a);
             return readRecord(v, t, t.sharedGet(a), place, error, depth);
         case Kind::ObjectRef:
-        case Kind::ComponentRef: {
-            if (v.is_null()) {
-                t.refSet(a, nullptr);
-                return true;
-            }
-            if (!v.is_string() || v.get<std::string>().empty() ||
-                (v.get<std::string>()[0] != '@' && v.get<std::string>()[0] != '#'))
-                return mismatch();
-            std::string why;
-            Object* o = refs_.resolveReference(v.get<std::string>(), why);
-            if (!o) {
-                error = join(place, why);
-                return false;
-            }
-            o = fitReference(t, o);
-            if (!t.refSet(a, o)) {
-                error = join(place, "expects a reference to a " + referenceTypeName(t) + "; " +
-                                        describeObject(o) + " is not one");
-                return false;
-            }
-            return true;
-        }
-        case Kind::Template: {
-            auto& ref = *static_cast<TemplateRef*>(a);
-            if (v.is_null()) {
-                ref = TemplateRef{};
-                return true;
-            }
-            if (!v.is_string())
-                return mismatch();
-            const std::string s = v.get<std::string>();
-            if (s.rfind("template:", 0) == 0) {
-                const std::string name = s.substr(9);
-                std::string why;
-                if (!refs_.acceptTemplate(name, why)) {
-                    error = join(place, why);
-                    return false;
-                }
-                ref = TemplateRef{name, {}};
-                return true;
-            }
-            if (s.empty() || s[0] != '@')
-                return mismatch();
-            std::string why;
-            Object* o = refs_.resolveReference(s, why);
-            if (!o) {
-                error = join(place, why);
-                return false;
-            }
-            auto* g = dynamic_cast<GameObject*>(fitReference(*reflect::typeOf<Ref<GameObject>>(), o));
-            ref = TemplateRef{{}, Ref<GameObject>(g)};
-            return true;
-        }
-        case Kind::Asset: {
-            if (v.is_null()) {
-                t.assetSet(a, {}, nullptr);
-                return true;
-            }
-            if (!v.is_string() || v.get<std::string>().rfind("asset:", 0) != 0)
-                return mismatch();
-            const std::string name = v.get<std::string>().substr(6);
-            std::string why;
-            auto asset = Assets::of(refs_.engine()).load(t.assetType, name, why);
-            if (!asset) {
-                error = join(place, why);
-                return false;
-            }
-            t.assetSet(a, name, std::move(asset));
-            return true;
-        }
+        case Kind::ComponentRef:
+            return readReference(v, t, a, place, error);
+        case Kind::Template:
+            return readTemplate(v, t, *static_cast<TemplateRef*>(a), place, error);
+        case Kind::Asset:
+            return readAsset(v, t, a, place, error);
         case Kind::Event:
             return readEvent(v, t, a, place, error);
+        default:
+            return readPlain(v, t, a) || mismatch(v, t, place, error);
         }
-        return mismatch();
     }
 
 private:
+    bool readList(const json& v, const TypeInfo& t, void* a, const std::string& place, std::string& error,
+                  int depth) {
+        if (!v.is_array())
+            return mismatch(v, t, place, error);
+        // A list given is the whole list: its items start from their defaults.
+        t.resize(a, 0);
+        t.resize(a, v.size());
+        const TypeInfo& e = *t.element();
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (!read(v[i], e, t.at(a, i), place + "[" + std::to_string(i) + "]", error, depth + 1))
+                return false;
+        return true;
+    }
+
+    bool readReference(const json& v, const TypeInfo& t, void* a, const std::string& place,
+                       std::string& error) {
+        if (v.is_null()) {
+            t.refSet(a, nullptr);
+            return true;
+        }
+        if (!v.is_string() || v.get<std::string>().empty() ||
+            (v.get<std::string>()[0] != '@' && v.get<std::string>()[0] != '#'))
+            return mismatch(v, t, place, error);
+        std::string why;
+        Object* o = refs_.resolveReference(v.get<std::string>(), why);
+        if (!o)
+            return fail(place, why, error);
+        o = fitReference(t, o);
+        if (!t.refSet(a, o))
+            return fail(place,
+                        "expects a reference to a " + referenceTypeName(t) + "; " + describeObject(o) +
+                            " is not one",
+                        error);
+        return true;
+    }
+
+    bool readTemplate(const json& v, const TypeInfo& t, TemplateRef& ref, const std::string& place,
+                      std::string& error) {
+        if (v.is_null()) {
+            ref = TemplateRef{};
+            return true;
+        }
+        if (!v.is_string())
+            return mismatch(v, t, place, error);
+        const std::string s = v.get<std::string>();
+        std::string why;
+        if (s.rfind("template:", 0) == 0) {
+            const std::string name = s.substr(9);
+            if (!refs_.acceptTemplate(name, why))
+                return fail(place, why, error);
+            ref = TemplateRef{name, {}};
+            return true;
+        }
+        if (s.empty() || s[0] != '@')
+            return mismatch(v, t, place, error);
+        Object* o = refs_.resolveReference(s, why);
+        if (!o)
+            return fail(place, why, error);
+        auto* g = dynamic_cast<GameObject*>(fitReference(*reflect::typeOf<Ref<GameObject>>(), o));
+        ref = TemplateRef{{}, Ref<GameObject>(g)};
+        return true;
+    }
+
+    bool readAsset(const json& v, const TypeInfo& t, void* a, const std::string& place, std::string& error) {
+        if (v.is_null()) {
+            t.assetSet(a, {}, nullptr);
+            return true;
+        }
+        if (!v.is_string() || v.get<std::string>().rfind("asset:", 0) != 0)
+            return mismatch(v, t, place, error);
+        const std::string name = v.get<std::string>().substr(6);
+        std::string why;
+        auto asset = Assets::of(refs_.engine()).load(t.assetType, name, why);
+        if (!asset)
+            return fail(place, why, error);
+        t.assetSet(a, name, std::move(asset));
+        return true;
+    }
+
     bool readRecord(const json& v, const TypeInfo& t, void* rec, const std::string& place, std::string& error,
                     int depth) {
         const reflect::ClassInfo* cls = t.record();
@@ -431,126 +444,7 @@ private:
     ReferenceResolver& refs_;
 };
 
-class Writer {
-public:
-    json write(const TypeInfo& t, const void* a, int depth = 0) const {
-        if (depth > kMaxDepth)
-            return nullptr;
-        switch (t.kind) {
-        case Kind::Bool:
-            return *static_cast<const bool*>(a);
-        case Kind::Int:
-            return *static_cast<const int*>(a);
-        case Kind::Float:
-            return floatJson(*static_cast<const float*>(a));
-        case Kind::String:
-            return *static_cast<const std::string*>(a);
-        case Kind::Enum: {
-            const int v = t.enumGet(a);
-            const std::string n = t.enumName(v);
-            return n.empty() ? json(v) : json(n);
-        }
-        case Kind::Vec2:
-        case Kind::Vec3:
-        case Kind::Vec4: {
-            const std::size_t n = t.kind == Kind::Vec2 ? 2 : t.kind == Kind::Vec3 ? 3 : 4;
-            json out = json::array();
-            for (std::size_t i = 0; i < n; ++i)
-                out.push_back(floatJson(static_cast<const float*>(a)[i]));
-            return out;
-        }
-        case Kind::Rotation: {
-            // Euler angles come back from a quaternion with float noise: 1e-4 degrees is
-            // below anything that can be seen, and 89.99999 reads better as 90.
-            const Vec3 e = eulerAngles(*static_cast<const Quat*>(a));
-            auto clean = [](float deg) {
-                float r = std::round(deg * 1e4f) / 1e4f;
-                return r >= 360.0f ? r - 360.0f : r;
-            };
-            return json::array({floatJson(clean(e.x)), floatJson(clean(e.y)), floatJson(clean(e.z))});
-        }
-        case Kind::Color: {
-            const Color& c = *static_cast<const Color*>(a);
-            return json::array({floatJson(c.r), floatJson(c.g), floatJson(c.b), floatJson(c.a)});
-        }
-        case Kind::List: {
-            json out = json::array();
-            const std::size_t n = t.size(a);
-            const TypeInfo& e = *t.element();
-            for (std::size_t i = 0; i < n; ++i)
-                out.push_back(write(e, t.at(const_cast<void*>(a), i), depth + 1));
-            return out;
-        }
-        case Kind::Record:
-            return writeRecord(t, const_cast<void*>(a), depth);
-        case Kind::SharedRecord: {
-            void* rec = t.sharedGet(a);
-            return rec ? writeRecord(t, rec, depth) : json(nullptr);
-        }
-        case Kind::ObjectRef:
-        case Kind::ComponentRef: {
-            Object* o = t.refGet(a);
-            return o ? json(targetString(o)) : json(nullptr);
-        }
-        case Kind::Template: {
-            const auto& ref = *static_cast<const TemplateRef*>(a);
-            if (!ref.path.empty())
-                return "template:" + ref.path;
-            if (GameObject* g = ref.object.get())
-                return targetString(g);
-            return nullptr;
-        }
-        case Kind::Asset: {
-            const std::string& name = t.assetName(a);
-            return name.empty() ? json(nullptr) : json("asset:" + name);
-        }
-        case Kind::Event: {
-            json out = json::array();
-            const std::size_t n = t.eventCallCount(a);
-            for (std::size_t i = 0; i < n; ++i) {
-                const EventCallInfo& info = t.eventCallInfo(a, i);
-                json c = {{"target", info.target}, {"op", info.operation}};
-                if (!info.argument.empty())
-                    c["arg"] = json::parse(info.argument, nullptr, false);
-                out.push_back(std::move(c));
-            }
-            return out;
-        }
-        }
-        return nullptr;
-    }
-
-    json writeRecord(const TypeInfo& t, void* rec, int depth) const {
-        const reflect::ClassInfo* cls = t.record();
-        json out = json::object();
-        if (!cls)
-            return out;
-        std::vector<const reflect::ClassInfo*> chain;
-        for (const reflect::ClassInfo* c = cls; c; c = c->base())
-            chain.push_back(c);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            for (const auto& f : (*it)->fields)
-                out[f.name] = writeField(f, rec, depth + 1);
-        return out;
-    }
-
-    json writeField(const reflect::FieldInfo& f, void* owner, int depth = 0) const {
-        const TypeInfo& t = *f.type();
-        if (f.address)
-            return write(t, f.address(owner), depth);
-        if (!f.get || !t.make)
-            return nullptr;
-        auto tmp = t.make();
-        f.get(owner, tmp.get());
-        return write(t, tmp.get(), depth);
-    }
-};
-
 } // namespace
-
-nlohmann::json valueToJson(const reflect::TypeInfo& type, const void* address) {
-    return Writer().write(type, address);
-}
 
 bool valueFromJson(const nlohmann::json& value, const reflect::TypeInfo& type, void* address,
                    ReferenceResolver& refs, std::string& error) {
@@ -563,10 +457,6 @@ bool fieldFromJson(const nlohmann::json& value, const reflect::FieldInfo& field,
                    ReferenceResolver& refs, const std::string& place, std::string& error) {
     Reader reader(refs);
     return reader.readField(value, field, owner, place, error);
-}
-
-nlohmann::json fieldToJson(const reflect::FieldInfo& field, void* owner) {
-    return Writer().writeField(field, owner);
 }
 
 } // namespace engine

@@ -1,9 +1,11 @@
 // Comparing reflected values with expected JSON, and operation calls with one constant argument.
 #include "engine/core/game_object.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/transform.h"
 #include "engine/reflect/template_ref.h"
 #include "engine/reflect/type_of.h"
 #include "engine/scene/script_ext.h"
+#include "engine/scene/value_json.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -16,15 +18,9 @@ using reflect::TypeInfo;
 
 namespace {
 
-constexpr int kMaxDepth = 32;
 constexpr double kTolerance = 1e-4;
 
-std::string shortText(const json& v) {
-    std::string s = v.dump();
-    if (s.size() > 60)
-        s = s.substr(0, 57) + "...";
-    return s;
-}
+using json_util::shortText;
 
 // The expected value read as the actual value's type (vectors, rotations and colours are
 // compared as values, not as JSON).
@@ -37,8 +33,101 @@ bool near(double a, double b) {
     return std::fabs(a - b) <= kTolerance;
 }
 
+bool matches(const TypeInfo& t, const void* a, const json& e, ReferenceResolver& refs, int depth);
+
+bool matchesEnum(const TypeInfo& t, const void* a, const json& e) {
+    const int v = t.enumGet(a);
+    if (e.is_string())
+        return e.get<std::string>() == t.enumName(v);
+    return e.is_number_integer() && e.get<int>() == v;
+}
+
+bool matchesVector(const TypeInfo& t, const void* a, const json& e, ReferenceResolver& refs) {
+    const std::size_t n = t.kind == Kind::Vec2 ? 2 : t.kind == Kind::Vec3 ? 3 : 4;
+    Vec4 want{0.0f};
+    if (!readAs(t, e, &want, refs))
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!near(want[static_cast<int>(i)], static_cast<const float*>(a)[i]))
+            return false;
+    return true;
+}
+
+bool matchesColor(const TypeInfo& t, const Color& x, const json& e, ReferenceResolver& refs) {
+    Color c;
+    if (!readAs(t, e, &c, refs))
+        return false;
+    // Hex colours carry 1/255 steps.
+    const double tol = e.is_string() ? 0.5 / 255.0 + kTolerance : kTolerance;
+    return std::fabs(c.r - x.r) <= tol && std::fabs(c.g - x.g) <= tol && std::fabs(c.b - x.b) <= tol &&
+           std::fabs(c.a - x.a) <= tol;
+}
+
+bool matchesList(const TypeInfo& t, const void* a, const json& e, ReferenceResolver& refs, int depth) {
+    if (!e.is_array() || e.size() != t.size(a))
+        return false;
+    for (std::size_t i = 0; i < e.size(); ++i)
+        if (!matches(*t.element(), t.at(const_cast<void*>(a), i), e[i], refs, depth + 1))
+            return false;
+    return true;
+}
+
+// A record matches on the fields given; the others may hold anything.
+bool matchesRecord(const TypeInfo& t, const void* a, const json& e, ReferenceResolver& refs, int depth) {
+    void* rec = t.kind == Kind::Record ? const_cast<void*>(a) : t.sharedGet(a);
+    if (e.is_null())
+        return rec == nullptr;
+    if (!e.is_object() || !rec || !t.record())
+        return false;
+    for (auto it = e.begin(); it != e.end(); ++it) {
+        void* owner = nullptr;
+        const reflect::FieldInfo* f = findFieldOf(*t.record(), it.key(), nullptr, rec, owner);
+        if (!f)
+            return false;
+        const TypeInfo& ft = *f->type();
+        if (f->address) {
+            if (!matches(ft, f->address(owner), it.value(), refs, depth + 1))
+                return false;
+        } else {
+            if (!ft.make || !f->get)
+                return false;
+            auto tmp = ft.make();
+            f->get(owner, tmp.get());
+            if (!matches(ft, tmp.get(), it.value(), refs, depth + 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool matchesReference(const TypeInfo& t, const void* a, const json& e, ReferenceResolver& refs) {
+    Object* actual = t.refGet(a);
+    if (e.is_null())
+        return actual == nullptr;
+    if (!e.is_string())
+        return false;
+    std::string why;
+    Object* want = fitReference(t, refs.resolveReference(e.get<std::string>(), why));
+    return want && want == actual;
+}
+
+bool matchesTemplate(const TemplateRef& ref, const json& e, ReferenceResolver& refs) {
+    if (e.is_null())
+        return !ref.isSet();
+    if (!e.is_string())
+        return false;
+    const std::string s = e.get<std::string>();
+    if (s.rfind("template:", 0) == 0)
+        return ref.path == s.substr(9);
+    std::string why;
+    Object* want = refs.resolveReference(s, why);
+    if (auto* c = dynamic_cast<Component*>(want))
+        want = &c->gameObject();
+    return want && ref.path.empty() && ref.object.get() == want;
+}
+
 bool matches(const TypeInfo& t, const void* a, const json& e, ReferenceResolver& refs, int depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxValueDepth)
         return false;
     switch (t.kind) {
     case Kind::Bool:
@@ -50,100 +139,29 @@ bool matches(const TypeInfo& t, const void* a, const json& e, ReferenceResolver&
         return e.is_number() && near(e.get<double>(), *static_cast<const float*>(a));
     case Kind::String:
         return e.is_string() && e.get<std::string>() == *static_cast<const std::string*>(a);
-    case Kind::Enum: {
-        const int v = t.enumGet(a);
-        if (e.is_string())
-            return e.get<std::string>() == t.enumName(v);
-        return e.is_number_integer() && e.get<int>() == v;
-    }
+    case Kind::Enum:
+        return matchesEnum(t, a, e);
     case Kind::Vec2:
     case Kind::Vec3:
-    case Kind::Vec4: {
-        const std::size_t n = t.kind == Kind::Vec2 ? 2 : t.kind == Kind::Vec3 ? 3 : 4;
-        Vec4 want{0.0f};
-        if (!readAs(t, e, &want, refs))
-            return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (!near(want[static_cast<int>(i)], static_cast<const float*>(a)[i]))
-                return false;
-        return true;
-    }
+    case Kind::Vec4:
+        return matchesVector(t, a, e, refs);
     case Kind::Rotation: {
         Quat want = kIdentity;
         // Compared as rotations: Euler triples that name the same rotation are equal.
         return readAs(t, e, &want, refs) && angle(*static_cast<const Quat*>(a), want) <= 0.01f;
     }
-    case Kind::Color: {
-        Color c;
-        if (!readAs(t, e, &c, refs))
-            return false;
-        const Color& x = *static_cast<const Color*>(a);
-        // Hex colours carry 1/255 steps.
-        const double tol = e.is_string() ? 0.5 / 255.0 + kTolerance : kTolerance;
-        return std::fabs(c.r - x.r) <= tol && std::fabs(c.g - x.g) <= tol && std::fabs(c.b - x.b) <= tol &&
-               std::fabs(c.a - x.a) <= tol;
-    }
-    case Kind::List: {
-        if (!e.is_array() || e.size() != t.size(a))
-            return false;
-        for (std::size_t i = 0; i < e.size(); ++i)
-            if (!matches(*t.element(), t.at(const_cast<void*>(a), i), e[i], refs, depth + 1))
-                return false;
-        return true;
-    }
+    case Kind::Color:
+        return matchesColor(t, *static_cast<const Color*>(a), e, refs);
+    case Kind::List:
+        return matchesList(t, a, e, refs, depth);
     case Kind::Record:
-    case Kind::SharedRecord: {
-        void* rec = t.kind == Kind::Record ? const_cast<void*>(a) : t.sharedGet(a);
-        if (e.is_null())
-            return rec == nullptr;
-        if (!e.is_object() || !rec || !t.record())
-            return false;
-        for (auto it = e.begin(); it != e.end(); ++it) {
-            void* owner = nullptr;
-            const reflect::FieldInfo* f = findFieldOf(*t.record(), it.key(), nullptr, rec, owner);
-            if (!f)
-                return false;
-            const TypeInfo& ft = *f->type();
-            if (f->address) {
-                if (!matches(ft, f->address(owner), it.value(), refs, depth + 1))
-                    return false;
-            } else {
-                if (!ft.make || !f->get)
-                    return false;
-                auto tmp = ft.make();
-                f->get(owner, tmp.get());
-                if (!matches(ft, tmp.get(), it.value(), refs, depth + 1))
-                    return false;
-            }
-        }
-        return true;
-    }
+    case Kind::SharedRecord:
+        return matchesRecord(t, a, e, refs, depth);
     case Kind::ObjectRef:
-    case Kind::ComponentRef: {
-        Object* actual = t.refGet(a);
-        if (e.is_null())
-            return actual == nullptr;
-        if (!e.is_string())
-            return false;
-        std::string why;
-        Object* want = fitReference(t, refs.resolveReference(e.get<std::string>(), why));
-        return want && want == actual;
-    }
-    case Kind::Template: {
-        const auto& ref = *static_cast<const TemplateRef*>(a);
-        if (e.is_null())
-            return !ref.isSet();
-        if (!e.is_string())
-            return false;
-        const std::string s = e.get<std::string>();
-        if (s.rfind("template:", 0) == 0)
-            return ref.path == s.substr(9);
-        std::string why;
-        Object* want = refs.resolveReference(s, why);
-        if (auto* c = dynamic_cast<Component*>(want))
-            want = &c->gameObject();
-        return want && ref.path.empty() && ref.object.get() == want;
-    }
+    case Kind::ComponentRef:
+        return matchesReference(t, a, e, refs);
+    case Kind::Template:
+        return matchesTemplate(*static_cast<const TemplateRef*>(a), e, refs);
     case Kind::Asset: {
         const std::string& name = t.assetName(a);
         if (e.is_null())

@@ -2,9 +2,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/log.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -26,20 +25,11 @@ std::string numberText(double v) {
     return s.str();
 }
 
-class Reader {
+// Numbers of a cut-scene are strict: outside their range is an error, since a time or a
+// weight out of range is a typo that would play wrongly.
+class Reader : public json_util::FieldReader {
 public:
-    Reader(const std::string& file, std::string& error) : file_(file), error_(error) {}
-
-    bool fail(const std::string& path, const std::string& what) {
-        error_ = file_ + ": " + path + ": " + what;
-        return false;
-    }
-    void warn(const std::string& path, const std::string& what) {
-        Log::warning(file_ + ": " + path + ": " + what);
-    }
-    static std::string join(const std::string& path, const std::string& key) {
-        return path.empty() ? key : path + "." + key;
-    }
+    using FieldReader::FieldReader;
 
     // Missing keeps the default unless required; outside lo..hi is refused.
     bool number(const json& obj, const char* key, const std::string& path, double& out, double lo, double hi,
@@ -75,58 +65,6 @@ public:
         out = static_cast<int>(d);
         return true;
     }
-    bool boolean(const json& obj, const char* key, const std::string& path, bool& out) {
-        auto it = obj.find(key);
-        if (it == obj.end())
-            return true;
-        if (!it->is_boolean())
-            return fail(join(path, key), "expected true or false");
-        out = it->get<bool>();
-        return true;
-    }
-    bool string(const json& obj, const char* key, const std::string& path, std::string& out, bool required) {
-        auto it = obj.find(key);
-        const std::string field = join(path, key);
-        if (it == obj.end())
-            return required ? fail(field, "missing") : true;
-        if (!it->is_string())
-            return fail(field, "expected a string");
-        out = it->get<std::string>();
-        if (required && out.empty())
-            return fail(field, "empty");
-        return true;
-    }
-    bool vec3(const json& obj, const char* key, const std::string& path, Vec3& out) {
-        auto it = obj.find(key);
-        if (it == obj.end())
-            return true;
-        if (!it->is_array() || it->size() != 3 || !std::all_of(it->begin(), it->end(), isFiniteNumber))
-            return fail(join(path, key), "expected three numbers [x, y, z]");
-        out = Vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
-        return true;
-    }
-    bool color(const json& obj, const char* key, const std::string& path, Color& out) {
-        auto it = obj.find(key);
-        if (it == obj.end())
-            return true;
-        if (!it->is_array() || it->size() < 3 || it->size() > 4 ||
-            !std::all_of(it->begin(), it->end(), isFiniteNumber))
-            return fail(join(path, key), "expected a colour of 3 or 4 numbers [r, g, b, a]");
-        out = Color((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
-                    it->size() == 4 ? (*it)[3].get<float>() : 1.0f);
-        return true;
-    }
-    void unknownKeys(const json& obj, const std::string& path, std::initializer_list<const char*> known) {
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (std::none_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }))
-                warn(join(path, it.key()), "unknown field, ignored");
-    }
-
-private:
-    static bool isFiniteNumber(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
-
-    const std::string& file_;
-    std::string& error_;
 };
 
 struct KindName {
@@ -148,6 +86,103 @@ constexpr KindName kKinds[] = {
     {"timeDilation", TimelineTrackKind::TimeDilation},
 };
 
+// The data of each kind of clip, after the timing every clip has.
+bool parseAnimationClip(Reader& r, const json& obj, const std::string& path, TimelineClip& clip) {
+    r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "clip", "clipIn", "speed"});
+    AnimationClipData d;
+    if (!r.string(obj, "clip", path, d.clip, true) ||
+        !r.number(obj, "clipIn", path, d.clipIn, 0.0, kMaxTime) ||
+        !r.number(obj, "speed", path, d.speed, 1e-3, 100.0))
+        return false;
+    clip.data = d;
+    return true;
+}
+
+bool parseActivationClip(Reader& r, const json& obj, const std::string& path, TimelineClip& clip) {
+    r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut"});
+    clip.data = ActivationClipData{};
+    return true;
+}
+
+bool parseCameraClip(Reader& r, const json& obj, const std::string& path, TimelineClip& clip) {
+    r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "camera"});
+    CameraClipData d;
+    if (!r.string(obj, "camera", path, d.camera, true))
+        return false;
+    clip.data = d;
+    return true;
+}
+
+bool parseLightClip(Reader& r, const json& obj, const std::string& path, TimelineClip& clip) {
+    r.unknownKeys(
+        obj, path,
+        {"start", "duration", "easeIn", "easeOut", "color", "intensity", "bounceIntensity", "range"});
+    LightControlClipData d;
+    if (!r.color(obj, "color", path, d.color) || !r.number(obj, "intensity", path, d.intensity, 0.0, 1e6) ||
+        !r.number(obj, "bounceIntensity", path, d.bounceIntensity, 0.0, 1e6) ||
+        !r.number(obj, "range", path, d.range, 0.0, 1e6))
+        return false;
+    clip.data = d;
+    return true;
+}
+
+bool parseNavAgentClip(Reader& r, const json& obj, const std::string& path, TimelineClip& clip) {
+    r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "destination"});
+    NavAgentClipData d;
+    auto it = obj.find("destination");
+    if (it == obj.end())
+        return r.fail(Reader::join(path, "destination"), "missing (an object path or [x, y, z])");
+    if (it->is_string()) {
+        if (!r.string(obj, "destination", path, d.destination, true))
+            return false;
+    } else if (!r.vec3(obj, "destination", path, d.destinationPosition)) {
+        return false;
+    }
+    clip.data = d;
+    return true;
+}
+
+bool parseScreenFaderClip(Reader& r, const json& obj, const std::string& path, TimelineClip& clip) {
+    r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "color"});
+    ScreenFaderClipData d;
+    if (!r.color(obj, "color", path, d.color))
+        return false;
+    clip.data = d;
+    return true;
+}
+
+bool parseMaterialEmissionClip(Reader& r, const json& obj, const std::string& path, TimelineClip& clip) {
+    r.unknownKeys(obj, path,
+                  {"start", "duration", "easeIn", "easeOut", "color", "intensity", "materialIndex",
+                   "materialIndicesMustMatch"});
+    MaterialEmissionClipData d;
+    if (!r.color(obj, "color", path, d.color) || !r.number(obj, "intensity", path, d.intensity, 0.0, 1e6) ||
+        !r.integer(obj, "materialIndex", path, d.materialIndex, 0, 255) ||
+        !r.boolean(obj, "materialIndicesMustMatch", path, d.materialIndicesMustMatch))
+        return false;
+    clip.data = d;
+    return true;
+}
+
+bool parseTextSwitcherClip(Reader& r, const json& obj, const std::string& path, TimelineClip& clip) {
+    r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "text", "color", "fontSize"});
+    TextSwitcherClipData d;
+    if (!r.string(obj, "text", path, d.text, false) || !r.color(obj, "color", path, d.color) ||
+        !r.integer(obj, "fontSize", path, d.fontSize, 1, 1000))
+        return false;
+    clip.data = d;
+    return true;
+}
+
+bool parseTimeDilationClip(Reader& r, const json& obj, const std::string& path, TimelineClip& clip) {
+    r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "timeScale"});
+    TimeDilationClipData d;
+    if (!r.number(obj, "timeScale", path, d.timeScale, 0.0, 100.0))
+        return false;
+    clip.data = d;
+    return true;
+}
+
 bool parseClip(Reader& r, const json& obj, const std::string& path, TimelineTrackKind kind,
                TimelineClip& clip) {
     if (!obj.is_object())
@@ -160,99 +195,118 @@ bool parseClip(Reader& r, const json& obj, const std::string& path, TimelineTrac
     if (clip.easeIn + clip.easeOut > clip.duration + 1e-9)
         r.warn(path, "easeIn and easeOut together are longer than the clip; the fades overlap");
     switch (kind) {
-    case TimelineTrackKind::Animation: {
-        r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "clip", "clipIn", "speed"});
-        AnimationClipData d;
-        if (!r.string(obj, "clip", path, d.clip, true) ||
-            !r.number(obj, "clipIn", path, d.clipIn, 0.0, kMaxTime) ||
-            !r.number(obj, "speed", path, d.speed, 1e-3, 100.0))
-            return false;
-        clip.data = d;
-        return true;
-    }
+    case TimelineTrackKind::Animation:
+        return parseAnimationClip(r, obj, path, clip);
     case TimelineTrackKind::Activation:
-        r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut"});
-        clip.data = ActivationClipData{};
-        return true;
-    case TimelineTrackKind::Camera: {
-        r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "camera"});
-        CameraClipData d;
-        if (!r.string(obj, "camera", path, d.camera, true))
-            return false;
-        clip.data = d;
-        return true;
-    }
-    case TimelineTrackKind::LightControl: {
-        r.unknownKeys(
-            obj, path,
-            {"start", "duration", "easeIn", "easeOut", "color", "intensity", "bounceIntensity", "range"});
-        LightControlClipData d;
-        if (!r.color(obj, "color", path, d.color) ||
-            !r.number(obj, "intensity", path, d.intensity, 0.0, 1e6) ||
-            !r.number(obj, "bounceIntensity", path, d.bounceIntensity, 0.0, 1e6) ||
-            !r.number(obj, "range", path, d.range, 0.0, 1e6))
-            return false;
-        clip.data = d;
-        return true;
-    }
-    case TimelineTrackKind::NavAgentControl: {
-        r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "destination"});
-        NavAgentClipData d;
-        auto it = obj.find("destination");
-        if (it == obj.end())
-            return r.fail(Reader::join(path, "destination"), "missing (an object path or [x, y, z])");
-        if (it->is_string()) {
-            if (!r.string(obj, "destination", path, d.destination, true))
-                return false;
-        } else if (!r.vec3(obj, "destination", path, d.destinationPosition)) {
-            return false;
-        }
-        clip.data = d;
-        return true;
-    }
-    case TimelineTrackKind::ScreenFader: {
-        r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "color"});
-        ScreenFaderClipData d;
-        if (!r.color(obj, "color", path, d.color))
-            return false;
-        clip.data = d;
-        return true;
-    }
-    case TimelineTrackKind::MaterialEmission: {
-        r.unknownKeys(obj, path,
-                      {"start", "duration", "easeIn", "easeOut", "color", "intensity", "materialIndex",
-                       "materialIndicesMustMatch"});
-        MaterialEmissionClipData d;
-        if (!r.color(obj, "color", path, d.color) ||
-            !r.number(obj, "intensity", path, d.intensity, 0.0, 1e6) ||
-            !r.integer(obj, "materialIndex", path, d.materialIndex, 0, 255) ||
-            !r.boolean(obj, "materialIndicesMustMatch", path, d.materialIndicesMustMatch))
-            return false;
-        clip.data = d;
-        return true;
-    }
-    case TimelineTrackKind::TextSwitcher: {
-        r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "text", "color", "fontSize"});
-        TextSwitcherClipData d;
-        if (!r.string(obj, "text", path, d.text, false) || !r.color(obj, "color", path, d.color) ||
-            !r.integer(obj, "fontSize", path, d.fontSize, 1, 1000))
-            return false;
-        clip.data = d;
-        return true;
-    }
-    case TimelineTrackKind::TimeDilation: {
-        r.unknownKeys(obj, path, {"start", "duration", "easeIn", "easeOut", "timeScale"});
-        TimeDilationClipData d;
-        if (!r.number(obj, "timeScale", path, d.timeScale, 0.0, 100.0))
-            return false;
-        clip.data = d;
-        return true;
-    }
+        return parseActivationClip(r, obj, path, clip);
+    case TimelineTrackKind::Camera:
+        return parseCameraClip(r, obj, path, clip);
+    case TimelineTrackKind::LightControl:
+        return parseLightClip(r, obj, path, clip);
+    case TimelineTrackKind::NavAgentControl:
+        return parseNavAgentClip(r, obj, path, clip);
+    case TimelineTrackKind::ScreenFader:
+        return parseScreenFaderClip(r, obj, path, clip);
+    case TimelineTrackKind::MaterialEmission:
+        return parseMaterialEmissionClip(r, obj, path, clip);
+    case TimelineTrackKind::TextSwitcher:
+        return parseTextSwitcherClip(r, obj, path, clip);
+    case TimelineTrackKind::TimeDilation:
+        return parseTimeDilationClip(r, obj, path, clip);
     case TimelineTrackKind::Transform:
     case TimelineTrackKind::Signal:
         break;
     }
     return r.fail(path, "this track kind has no clips");
+}
+
+bool parseSignals(Reader& r, const json& obj, const std::string& path, TimelineTrack& track) {
+    r.unknownKeys(obj, path, {"type", "name", "muted", "signals"});
+    auto it = obj.find("signals");
+    if (it == obj.end() || !it->is_array())
+        return r.fail(path + ".signals", "expected a list of signals");
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        const std::string p = path + ".signals[" + std::to_string(i) + "]";
+        const json& s = (*it)[i];
+        if (!s.is_object())
+            return r.fail(p, "expected an object");
+        r.unknownKeys(s, p, {"time", "signal", "retroactive"});
+        TimelineSignal signal;
+        if (!r.number(s, "time", p, signal.time, 0.0, kMaxTime, true) ||
+            !r.string(s, "signal", p, signal.name, true) ||
+            !r.boolean(s, "retroactive", p, signal.retroactive))
+            return false;
+        track.signals.push_back(std::move(signal));
+    }
+    return true;
+}
+
+bool parseTransformKeys(Reader& r, const json& obj, const std::string& path, TimelineTrack& track) {
+    r.unknownKeys(obj, path, {"type", "name", "muted", "keys", "space"});
+    std::string space = "world";
+    if (!r.string(obj, "space", path, space, false))
+        return false;
+    if (space != "world" && space != "local")
+        return r.fail(path + ".space", "unknown space \"" + space + "\" (world, local)");
+    track.localSpace = space == "local";
+    auto it = obj.find("keys");
+    if (it == obj.end() || !it->is_array() || it->empty())
+        return r.fail(path + ".keys", "expected a non-empty list of keys");
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        const std::string p = path + ".keys[" + std::to_string(i) + "]";
+        const json& k = (*it)[i];
+        if (!k.is_object())
+            return r.fail(p, "expected an object");
+        r.unknownKeys(k, p, {"time", "position", "rotation"});
+        TransformKey key;
+        if (!k.contains("position"))
+            return r.fail(p + ".position", "missing");
+        if (!r.number(k, "time", p, key.time, 0.0, kMaxTime, true) ||
+            !r.vec3(k, "position", p, key.position) || !r.vec3(k, "rotation", p, key.rotation))
+            return false;
+        key.hasRotation = k.contains("rotation");
+        track.keys.push_back(key);
+    }
+    return true;
+}
+
+bool parsePostPlayback(Reader& r, const json& obj, const std::string& path, TimelineTrack& track) {
+    std::string post = "leaveAsIs";
+    if (!r.string(obj, "postPlayback", path, post, false))
+        return false;
+    if (post == "leaveAsIs")
+        track.postPlayback = ActivationPostPlayback::LeaveAsIs;
+    else if (post == "active")
+        track.postPlayback = ActivationPostPlayback::Active;
+    else if (post == "inactive")
+        track.postPlayback = ActivationPostPlayback::Inactive;
+    else if (post == "revert")
+        track.postPlayback = ActivationPostPlayback::Revert;
+    else
+        return r.fail(path + ".postPlayback",
+                      "unknown value \"" + post + "\" (leaveAsIs, active, inactive, revert)");
+    return true;
+}
+
+// A track of clips: activation, animation, camera and the control tracks.
+bool parseClips(Reader& r, const json& obj, const std::string& path, TimelineTrack& track) {
+    if (track.kind == TimelineTrackKind::Activation) {
+        r.unknownKeys(obj, path, {"type", "name", "muted", "clips", "postPlayback"});
+        if (!parsePostPlayback(r, obj, path, track))
+            return false;
+    } else {
+        r.unknownKeys(obj, path, {"type", "name", "muted", "clips"});
+    }
+    auto it = obj.find("clips");
+    if (it == obj.end() || !it->is_array())
+        return r.fail(path + ".clips", "expected a list of clips");
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        TimelineClip clip;
+        if (!parseClip(r, (*it)[i], path + ".clips[" + std::to_string(i) + "]", track.kind, clip))
+            return false;
+        track.clips.push_back(std::move(clip));
+    }
+    return true;
 }
 
 bool parseTrack(Reader& r, const json& obj, const std::string& path, TimelineTrack& track) {
@@ -275,89 +329,11 @@ bool parseTrack(Reader& r, const json& obj, const std::string& path, TimelineTra
     track.name = type;
     if (!r.string(obj, "name", path, track.name, false) || !r.boolean(obj, "muted", path, track.muted))
         return false;
-
-    switch (track.kind) {
-    case TimelineTrackKind::Signal: {
-        r.unknownKeys(obj, path, {"type", "name", "muted", "signals"});
-        auto it = obj.find("signals");
-        if (it == obj.end() || !it->is_array())
-            return r.fail(path + ".signals", "expected a list of signals");
-        for (std::size_t i = 0; i < it->size(); ++i) {
-            const std::string p = path + ".signals[" + std::to_string(i) + "]";
-            const json& s = (*it)[i];
-            if (!s.is_object())
-                return r.fail(p, "expected an object");
-            r.unknownKeys(s, p, {"time", "signal", "retroactive"});
-            TimelineSignal signal;
-            if (!r.number(s, "time", p, signal.time, 0.0, kMaxTime, true) ||
-                !r.string(s, "signal", p, signal.name, true) ||
-                !r.boolean(s, "retroactive", p, signal.retroactive))
-                return false;
-            track.signals.push_back(std::move(signal));
-        }
-        return true;
-    }
-    case TimelineTrackKind::Transform: {
-        r.unknownKeys(obj, path, {"type", "name", "muted", "keys", "space"});
-        std::string space = "world";
-        if (!r.string(obj, "space", path, space, false))
-            return false;
-        if (space != "world" && space != "local")
-            return r.fail(path + ".space", "unknown space \"" + space + "\" (world, local)");
-        track.localSpace = space == "local";
-        auto it = obj.find("keys");
-        if (it == obj.end() || !it->is_array() || it->empty())
-            return r.fail(path + ".keys", "expected a non-empty list of keys");
-        for (std::size_t i = 0; i < it->size(); ++i) {
-            const std::string p = path + ".keys[" + std::to_string(i) + "]";
-            const json& k = (*it)[i];
-            if (!k.is_object())
-                return r.fail(p, "expected an object");
-            r.unknownKeys(k, p, {"time", "position", "rotation"});
-            TransformKey key;
-            if (!k.contains("position"))
-                return r.fail(p + ".position", "missing");
-            if (!r.number(k, "time", p, key.time, 0.0, kMaxTime, true) ||
-                !r.vec3(k, "position", p, key.position) || !r.vec3(k, "rotation", p, key.rotation))
-                return false;
-            key.hasRotation = k.contains("rotation");
-            track.keys.push_back(key);
-        }
-        return true;
-    }
-    default:
-        break;
-    }
-
-    if (track.kind == TimelineTrackKind::Activation) {
-        r.unknownKeys(obj, path, {"type", "name", "muted", "clips", "postPlayback"});
-        std::string post = "leaveAsIs";
-        if (!r.string(obj, "postPlayback", path, post, false))
-            return false;
-        if (post == "leaveAsIs")
-            track.postPlayback = ActivationPostPlayback::LeaveAsIs;
-        else if (post == "active")
-            track.postPlayback = ActivationPostPlayback::Active;
-        else if (post == "inactive")
-            track.postPlayback = ActivationPostPlayback::Inactive;
-        else if (post == "revert")
-            track.postPlayback = ActivationPostPlayback::Revert;
-        else
-            return r.fail(path + ".postPlayback",
-                          "unknown value \"" + post + "\" (leaveAsIs, active, inactive, revert)");
-    } else {
-        r.unknownKeys(obj, path, {"type", "name", "muted", "clips"});
-    }
-    auto it = obj.find("clips");
-    if (it == obj.end() || !it->is_array())
-        return r.fail(path + ".clips", "expected a list of clips");
-    for (std::size_t i = 0; i < it->size(); ++i) {
-        TimelineClip clip;
-        if (!parseClip(r, (*it)[i], path + ".clips[" + std::to_string(i) + "]", track.kind, clip))
-            return false;
-        track.clips.push_back(std::move(clip));
-    }
-    return true;
+    if (track.kind == TimelineTrackKind::Signal)
+        return parseSignals(r, obj, path, track);
+    if (track.kind == TimelineTrackKind::Transform)
+        return parseTransformKeys(r, obj, path, track);
+    return parseClips(r, obj, path, track);
 }
 
 double contentEnd(const TimelineAsset& a) {
@@ -389,9 +365,10 @@ std::shared_ptr<TimelineAsset> parseTimeline(std::string_view text, const std::s
                                              const std::string& fileLabel, std::string& error) {
     error.clear();
     Reader r(fileLabel, error);
-    const json root = json::parse(text.begin(), text.end(), nullptr, false, true);
-    if (root.is_discarded()) {
-        r.fail("(file)", "not valid JSON");
+    json root;
+    std::string why;
+    if (!json_util::parseText(text, root, why)) {
+        r.fail("(file)", "not valid JSON: " + why);
         return nullptr;
     }
     if (!root.is_object()) {

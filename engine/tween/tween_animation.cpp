@@ -28,7 +28,7 @@ const char* needs(TweenAnimationType t) {
 }
 } // namespace
 
-bool TweenAnimation::create() {
+Tween TweenAnimation::makeTween() {
     GameObject& g = gameObject();
     Transform& t = transform();
     Tween tw;
@@ -92,6 +92,12 @@ bool TweenAnimation::create() {
                         : tween::value(*s, endValueFloat, duration);
         break;
     }
+    return tw;
+}
+
+bool TweenAnimation::create() {
+    GameObject& g = gameObject();
+    Tween tw = makeTween();
     if (!tw.isActive()) {
         Log::error("TweenAnimation \"" + id + "\" on " + g.path() + ": nothing to animate for " +
                    needs(animationType));

@@ -66,6 +66,8 @@ public:
 
 private:
     bool create();
+    // The tween of the animation type on this object; inactive when nothing here fits it.
+    Tween makeTween();
     Tween tween_;
 };
 

@@ -7,13 +7,13 @@
 #include "engine/reflect/reflect.h"
 #include "engine/scene/instantiate.h"
 #include "engine/tween/tween.h"
-#include "engine/ui/collider_2d.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
 #include "game/business/business_util.h"
 #include "game/business/drug_customer_order_generator.h"
 #include "game/business/drug_dealer_toturial.h"
 #include "game/business/drug_music.h"
+#include "game/business/ui_drag.h"
 #include "game/cameras/camera_focus.h"
 
 namespace game {
@@ -21,31 +21,6 @@ namespace game {
 using engine::Log;
 using engine::Ref;
 using engine::Routine;
-
-void DrugCustomerCollectItem::onTriggerEnter2D(engine::Collider2D& other) {
-    auto* drag = other.gameObject().getComponent<UIDrag>();
-    // A row that has been handed over already is locked, and one gliding home after a release
-    // elsewhere only passes by.
-    if (!drag || drag->IsReached || drag->returningHome())
-        return;
-    DragItem = drag;
-    BagItem = other.gameObject().getComponent<bagItems>();
-    drag->IsReached = true;
-    // Each drop raises the event with its own row, even when a second row arrives while the
-    // first is still on its way back.
-    Ref<DrugCustomerCollectItem> self = this;
-    Ref<Idrag> dragged = drag;
-    Ref<bagItems> row = BagItem;
-    engine::tween::move(drag->transform(), drag->ReturnDefaultPosition(), 0.3f)
-        .setDelay(0.2f)
-        .onComplete([self, dragged, row] {
-            if (!self)
-                return;
-            self->OnDropItem.invoke(row);
-            if (self->DragItem == dragged)
-                self->DragItem = nullptr;
-        });
-}
 
 void DrugCustomer::StartTask() {
     if (!ItemNeeded) {
@@ -208,10 +183,6 @@ void DrugCustomer::ClearAllPlayerBagItems() {
 namespace reflect = engine::reflect;
 
 KARVOSSA_REFLECT(DrugCustomer) {
-    reflect::Class<DrugCustomerCollectItem>("DrugCustomerCollectItem")
-        .base<Dropper>()
-        .field("BagItem", &DrugCustomerCollectItem::BagItem)
-        .field("OnDropItem", &DrugCustomerCollectItem::OnDropItem);
     reflect::Class<DrugCustomer>("DrugCustomer")
         .base<engine::Behaviour>()
         .field("IsCustomerDeployed", &DrugCustomer::IsCustomerDeployed)

@@ -1,14 +1,16 @@
 // Deliveries: a customer waiting in the city for an accepted order, whose hand-over panel lists
-// the bag for the player to drag the wanted drug onto the customer's drop zone, and that zone.
-// A correct drop takes the wanted units from the bag; two seconds later the panel closes and
-// the order is completed and paid, and three seconds after that the customer leaves.
+// the bag for the player to drag the wanted drug onto the customer's drop zone
+// (drug_customer_collect_item.h). A correct drop takes the wanted units from the bag; two
+// seconds later the panel closes and the order is completed and paid, and three seconds after
+// that the customer leaves.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/reflect/template_ref.h"
-#include "game/business/drag_drop.h"
+#include "game/business/bag_items.h"
+#include "game/business/drug_customer_collect_item.h"
 #include "game/business/game_data.h"
 
 #include <memory>
@@ -22,16 +24,6 @@ class Transform;
 namespace game {
 
 class CameraFocus;
-
-// The customer's drop zone. A row entering it is locked, glides back to its place in the list,
-// and is then handed to OnDropItem.
-class DrugCustomerCollectItem : public Dropper {
-public:
-    engine::Ref<bagItems> BagItem;
-    engine::EventT<engine::Ref<bagItems>> OnDropItem;
-
-    void onTriggerEnter2D(engine::Collider2D& other) override;
-};
 
 class DrugCustomer : public engine::Behaviour {
 public:

@@ -1,5 +1,7 @@
 #include "game/business/drug_customer_order_generator.h"
 
+#include "game/services/ads.h"
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -10,12 +12,13 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
+#include "game/business/bag_items.h"
 #include "game/business/data_manager.h"
-#include "game/business/drag_drop.h"
-#include "game/business/drug_basket.h"
 #include "game/business/drug_customer.h"
-#include "game/business/drug_customer_panel.h"
+#include "game/business/drug_customer_handler.h"
+#include "game/business/drug_customer_manager.h"
 #include "game/business/drug_dealer_toturial.h"
+#include "game/business/drug_item_data.h"
 #include "game/business/drug_supplier.h"
 #include "game/business/notification_controller.h"
 #include "game/business/profit_controller.h"
@@ -23,6 +26,9 @@
 #include "game/framework/ui_manager.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
 
 namespace game {
 
@@ -38,6 +44,60 @@ constexpr int kOpenMailsBeforeNewOnes = 2;
 
 const engine::Color kCompleteColour{0.0f, 1.0f, 0.0f, 1.0f};
 const engine::Color kAcceptedColour{1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f};
+
+// The goods paid for and not yet collected, kept in the preferences beside the cash that paid
+// for them, so that a purchase is stored whole in one write and no crash or scene change loses
+// it: "drug,units,price" per line, lines separated by ";".
+constexpr const char* kPendingOrderKey = "PendingSupplierOrder";
+
+void storePendingOrder(const SupplierOrderList& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        if (!line || line->QuantityOfItemPlayerWants <= 0)
+            continue;
+        if (!text.empty())
+            text += ';';
+        text += std::to_string(static_cast<std::int32_t>(line->ItemDrug)) + "," +
+                std::to_string(line->QuantityOfItemPlayerWants) + "," + std::to_string(line->Price);
+    }
+    if (text.empty())
+        Prefs::deleteKey(kPendingOrderKey);
+    else
+        Prefs::setString(kPendingOrderKey, text);
+}
+
+bool readInt(std::string_view text, std::int32_t& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+SupplierOrderList storedPendingOrder(const std::string& owner) {
+    SupplierOrderList lines;
+    const std::string text = Prefs::getString(kPendingOrderKey);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view item = std::string_view(text).substr(start, end - start);
+        start = end + 1;
+        const std::size_t a = item.find(','), b = a == std::string_view::npos ? a : item.find(',', a + 1);
+        std::int32_t drug = 0, units = 0, price = 0;
+        if (b == std::string_view::npos || !readInt(item.substr(0, a), drug) ||
+            !readInt(item.substr(a + 1, b - a - 1), units) || !readInt(item.substr(b + 1), price) || units <= 0) {
+            Log::warning(owner + ": the stored pending supplier line \"" + std::string(item.substr(0, 40)) +
+                         "\" is not drug,units,price; it is left out");
+            continue;
+        }
+        auto line = std::make_shared<SupplierOrderData>();
+        line->ItemDrug = static_cast<DrugItems>(drug);
+        line->QuantityOfItemPlayerWants = units;
+        line->Price = price;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -67,14 +127,31 @@ void DrugCustomerOrderGenerator::StartDrugDealerMode() {
     if (!dataManager)
         Log::error("DrugCustomerOrderGenerator on " + gameObject().path() +
                    ": no DataManager is loaded; the mails and the bag will not be saved");
+    // Goods paid for in an earlier run or scene wait at the supplier again.
+    if (OrderedItems->empty()) {
+        *OrderedItems = storedPendingOrder("DrugCustomerOrderGenerator on " + gameObject().path());
+        if (!OrderedItems->empty()) {
+            Log::info("The goods paid for and not yet collected wait at the supplier (" +
+                      std::to_string(OrderedItems->size()) + " lines)");
+            if (supplier) {
+                supplier->OrderedItems = OrderedItems;
+                supplier->gameObject().setActive(true);
+            } else {
+                logMissing(*this, "supplier", "the goods cannot be collected");
+            }
+        }
+    }
     setShown(UI.MobileBtn, Prefs::getInt("IsFirstTimeDrug") == 1);
-    setShown(UI.AddCash, true);
-    SendEmailOrLoadEmails();
+    // Free cash is the reward of an advert: only a build that shows rewarded adverts offers it.
+    setShown(UI.AddCash, Ads::instance().offersRewardedAds());
+    // The level bar first: its replay of the level events unlocks the drugs the stored level
+    // reached, and the mails drawn next may ask for any of them.
     if (progress)
         progress->StartProgress();
     else
         logMissing(*this, "progress (a ProgessController on the same object)",
                    "the dealer-level bar stays still");
+    SendEmailOrLoadEmails();
     setShown(UI.CashPanel, true);
 }
 
@@ -141,6 +218,8 @@ void DrugCustomerOrderGenerator::GenerateOrder() {
     engine::Random& random = engine::Random::global();
     const int n = random.range(1, 3);
     setShown(UI.MsgShowIcon, true);
+    unread_ += n;
+    showUnread();
     if (NotiController)
         startRoutine(NotiController->ShowNewMailNotication(n));
     UnlockItemNo = GetUnlockDrugItemsRange();
@@ -226,8 +305,18 @@ void DrugCustomerOrderGenerator::OpenSupplierPanel() {
             row->Btn->interactable = true;
 }
 
+void DrugCustomerOrderGenerator::showUnread() {
+    engine::GameObject* badge = UI.MsgShowIcon.get();
+    if (!badge)
+        return;
+    if (auto* label = badge->getComponentInChildren<engine::Text>(true))
+        label->text = std::to_string(unread_);
+}
+
 void DrugCustomerOrderGenerator::OpenApp() {
     IsAppOpened = true;
+    unread_ = 0;
+    showUnread();
     DrugMusic::play(sounds.AppOpnClip);
     if (engine::FadeGroup* splash = UI.SplashScreeen.get()) {
         splash->alpha = 0.0f;
@@ -252,6 +341,9 @@ void DrugCustomerOrderGenerator::CloseApp() {
     if (UI.MainPage)
         UI.MainPage->gameObject().setActive(false);
     IsAppOpened = false;
+    // On the first run the phone button waits for the tutorial's last page, and only the first
+    // page opens the app; a phone closed before then must still be reachable.
+    setShown(UI.MobileBtn, true);
 }
 
 void DrugCustomerOrderGenerator::SelectedDrugItem(DrugCustomerHandler* current) {
@@ -351,6 +443,8 @@ void DrugCustomerOrderGenerator::BuySupplies(DrugItemData* data) {
         data->item->QuantityOfItemPlayerWants = data->count;
         lines.push_back(data->item);
     }
+    // Stored with the cash just paid; both are written together at the end of the frame.
+    storePendingOrder(lines);
     if (!supplier) {
         logMissing(*this, "supplier", "the goods cannot be collected");
         return;
@@ -380,6 +474,11 @@ void DrugCustomerOrderGenerator::SuccesfullyGetDrugFromSupplier(bagItems* BagIte
     if (supplier && supplier->OrderedItems && supplier->OrderedItems != OrderedItems)
         removeFrom(*supplier->OrderedItems);
     Log::info("SuccessfullyPurchased");
+    // The goods moved from the supplier into the bag: saved now, the bag and the pending order
+    // together, so that a crash finds them in one place or the other, never in both or neither.
+    storePendingOrder(*OrderedItems);
+    if (dataManager)
+        dataManager->Save();
 }
 
 void DrugCustomerOrderGenerator::IfExistIncrementsTheValue(bagItems* BagItem) {
@@ -456,6 +555,9 @@ void DrugCustomerOrderGenerator::UpdateGameMechanics(int index, int amount) {
     else
         logMissing(*this, "profitController", "the payout of " + std::to_string(amount) + " is not paid");
     SendEmailOrLoadEmails();
+    // The goods handed over, the mail done and the payout are saved as one.
+    if (dataManager)
+        dataManager->Save();
 }
 
 DrugCustomerHandler* DrugCustomerOrderGenerator::spawnRow() {

@@ -2,13 +2,19 @@
 // screens, the mail orders (generation, listing, pruning, acceptance and the customer an
 // accepted order goes to), the pending supplier order and the bag, and the completion of a
 // delivery. The mails and the bag are the data holder's saved graph; the pending supplier
-// order and the accepted orders live only in this scene.
+// order is kept in the preferences beside the cash that paid for it ("PendingSupplierOrder")
+// and waits at the supplier again when the dealer mode next starts; the accepted orders live
+// only in this scene. The business is saved when goods move: when they are collected and when
+// a delivery is paid, not only when the generator is disabled. Its small record, the DrugItemsData
+// catalogue entry, lives here beside it; the phone app's screens are the DrugDealerUI record
+// (drug_dealer_ui.h).
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/reflect/template_ref.h"
 #include "game/business/business_util.h"
+#include "game/business/drug_dealer_ui.h"
 #include "game/business/drug_music.h"
 #include "game/business/game_data.h"
 
@@ -17,10 +23,7 @@
 #include <vector>
 
 namespace engine {
-class Button;
-class FadeGroup;
 class Image;
-class Text;
 class Transform;
 } // namespace engine
 
@@ -42,20 +45,6 @@ struct DrugItemsData {
     DrugItems ItemDrug = DrugItems::Marijuana;
     std::string Image; // the drug's picture on rows (a sprite name)
     int ProfitPerItem = 0;
-};
-
-// The phone app's screens and the HUD objects of the dealer mode.
-struct DrugDealerUI {
-    engine::Ref<engine::FadeGroup> SplashScreeen;
-    engine::Ref<engine::FadeGroup> MainPage;
-    engine::Ref<engine::GameObject> SupplierPanel;
-    engine::Ref<engine::GameObject> CustomerPanel;
-    engine::Ref<engine::Button> GotItBtn;
-    engine::Ref<engine::Text> OrderIsCompleteTxt;
-    engine::Ref<engine::GameObject> MobileBtn;
-    engine::Ref<engine::GameObject> AddCash;
-    engine::Ref<engine::GameObject> CashPanel;
-    engine::Ref<engine::GameObject> MsgShowIcon;
 };
 
 using ActiveOrderList = std::vector<engine::Ref<DrugCustomerHandler>>;
@@ -135,8 +124,14 @@ public:
     ActiveOrderList activeOrders() const { return *CurrentActiveOrders; }
     SupplierOrderList orderedItems() const { return *OrderedItems; }
 
+    // Mails that came since the phone app was last opened: the count on the new-mail badge
+    // (MsgShowIcon's label, when it has one).
+    int unreadMails() const { return unread_; }
+
 private:
     DrugCustomerHandler* spawnRow();
+    void showUnread();
+    int unread_ = 0;
 
     static engine::Ref<DrugCustomerOrderGenerator> s_instance;
 };

@@ -1,9 +1,7 @@
 #include "game/business/drug_dealer_toturial.h"
 
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/core/prefs.h"
-#include "engine/core/time.h"
 #include "engine/reflect/reflect.h"
 #include "game/business/business_util.h"
 #include "game/business/drug_customer_order_generator.h"
@@ -57,31 +55,6 @@ engine::Routine DrugDealerToturial::IEnumshowToturial(float waitTime) {
     }
 }
 
-void DrugDealerMode::awake() {
-    if (Prefs::getInt("Activity") == 7)
-        gameObject().setActive(false);
-}
-
-void timerScript::start() {
-    CanStartTime = true;
-    TempTime = timeStart;
-}
-
-void timerScript::update() {
-    if (!CanStartTime)
-        return;
-    TempTime -= engine::Time::deltaTime();
-    if (TempTime <= 0.0f) {
-        TimeEndEvent.invoke();
-        TempTime = timeStart;
-    }
-}
-
-void timerScript::stopTimer() {
-    TimeEndEvent.invoke();
-    TempTime = timeStart;
-}
-
 namespace reflect = engine::reflect;
 
 KARVOSSA_REFLECT(DrugDealerToturial) {
@@ -91,14 +64,6 @@ KARVOSSA_REFLECT(DrugDealerToturial) {
         .field("Previous", &DrugDealerToturial::Previous)
         .field("count", &DrugDealerToturial::count)
         .op("ShowToturial", &DrugDealerToturial::ShowToturial);
-    reflect::Class<DrugDealerMode>("DrugDealerMode").base<engine::Behaviour>();
-    reflect::Class<timerScript>("timerScript")
-        .base<engine::Behaviour>()
-        .field("CanStartTime", &timerScript::CanStartTime)
-        .field("timeStart", &timerScript::timeStart)
-        .field("TimeEndEvent", &timerScript::TimeEndEvent)
-        .field("TempTime", &timerScript::TempTime)
-        .op("stopTimer", &timerScript::stopTimer);
 }
 
 } // namespace game

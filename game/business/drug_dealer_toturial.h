@@ -1,11 +1,9 @@
 // The first-run tutorial of the dealer mode, a sequence of authored pages stepped through as the
 // business reaches its points (the first mail refresh, opening a mail, collecting at the
-// supplier, meeting a customer); and two small pieces of mode glue: objects removed from the
-// city in the dealer mode, and a repeating countdown that raises an authored event.
+// supplier, meeting a customer).
 #pragma once
 
 #include "engine/core/component.h"
-#include "engine/core/event.h"
 #include "engine/core/object.h"
 
 #include <vector>
@@ -31,24 +29,6 @@ public:
 
 private:
     static engine::Ref<DrugDealerToturial> s_instance;
-};
-
-// Removes its own object from the city when the city is played in the dealer mode.
-class DrugDealerMode : public engine::Behaviour {
-public:
-    void awake() override;
-};
-
-class timerScript : public engine::Behaviour {
-public:
-    bool CanStartTime = false;
-    float timeStart = 0.0f;
-    engine::Event TimeEndEvent;
-    float TempTime = 0.0f;
-
-    void start() override;
-    void update() override;
-    void stopTimer();
 };
 
 } // namespace game

@@ -1,5 +1,6 @@
 // The business's sound player: one audio source that every screen of the phone app, the
-// supplier and the customers play their clicks and alerts on, and the record of those clips.
+// supplier and the customers play their clicks and alerts on. Its small record, the
+// DrugSounds clips, lives here beside it.
 #pragma once
 
 #include "engine/audio/audio_clip.h"

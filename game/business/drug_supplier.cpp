@@ -3,16 +3,22 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_system.h"
 #include "engine/reflect/reflect.h"
 #include "engine/scene/instantiate.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
-#include "game/business/drag_drop.h"
+#include "game/business/bag_items.h"
+#include "game/business/dropper.h"
 #include "game/business/drug_customer_order_generator.h"
 #include "game/business/drug_dealer_toturial.h"
 #include "game/business/drug_music.h"
+#include "game/business/ui_drag.h"
+#include "game/framework/volume_relays.h"
 
 #include <algorithm>
 
@@ -35,6 +41,54 @@ void showPanel(engine::GameObject* panel) {
 }
 
 } // namespace
+
+void DrugSupplier::onEnable() {
+    // A purchase brought the supplier (back) to the city: its approach is armed for the visit.
+    armTrigger();
+}
+
+void DrugSupplier::armTrigger() {
+    arm_.stop();
+    if (!Trigger)
+        return;
+    if (!triggerOccupied()) {
+        setShown(Trigger, true);
+        return;
+    }
+    // Armed now, it would open the panel at once on the player standing in it.
+    setShown(Trigger, false);
+    arm_ = startRoutine(armTriggerOnceLeft());
+}
+
+Routine DrugSupplier::armTriggerOnceLeft() {
+    while (triggerOccupied())
+        co_await engine::nextFrame();
+    setShown(Trigger, true);
+}
+
+bool DrugSupplier::triggerOccupied() const {
+    engine::GameObject* trigger = Trigger.get();
+    if (!trigger)
+        return false;
+    const engine::Transform& t = trigger->transform();
+    const engine::Vec3 scale = glm::abs(t.lossyScale());
+    std::vector<engine::Collider*> inside;
+    if (const auto* box = trigger->getComponent<engine::BoxCollider>())
+        inside =
+            engine::Physics::overlapBox(t.transformPoint(box->center()), box->size() * scale * 0.5f,
+                                        t.rotation(), engine::kAllLayers, engine::TriggerHandling::Ignore);
+    else if (const auto* sphere = trigger->getComponent<engine::SphereCollider>())
+        inside = engine::Physics::overlapSphere(t.transformPoint(sphere->center()),
+                                                sphere->radius() * std::max({scale.x, scale.y, scale.z}),
+                                                engine::kAllLayers, engine::TriggerHandling::Ignore);
+    const auto* events = trigger->getComponent<TriggerEvents>();
+    const std::vector<std::string> tags = events ? events->TriggerTags : std::vector<std::string>{"Player"};
+    for (const engine::Collider* c : inside)
+        for (const std::string& tag : tags)
+            if (TriggerEvents::CheckTags(*c, tag))
+                return true;
+    return false;
+}
 
 void DrugSupplier::StartTask() {
     // A second opening while the panel still fills starts the list afresh.
@@ -162,51 +216,11 @@ void DrugSupplier::ExitBtn() {
         gameObject().setActive(false);
         OnComplete.invoke();
     } else {
-        setShown(Trigger, true);
+        armTrigger(); // for the next visit, once the player has walked off and comes back
     }
     setShown(Panel, false);
     if (generator)
         generator->IsInteracting = false;
-}
-
-void DrugSupplierDataHandler::start() {
-    auto* button = gameObject().getComponent<engine::Button>();
-    if (!button) {
-        logMissing(*this, "a Button on the same object", "the supplier entry cannot be clicked");
-        return;
-    }
-    Ref<DrugSupplierDataHandler> self = this;
-    button->onClick.addListener([self] {
-        if (self)
-            self->SendData();
-    });
-    if (AutoClick)
-        button->onClick.invoke();
-}
-
-void DrugSupplierDataHandler::SendData() {
-    if (DrugSupplierManager* screen = DrugSupplierManager::instance())
-        screen->GetData(this);
-}
-
-Ref<DrugSupplierManager> DrugSupplierManager::s_instance;
-
-DrugSupplierManager* DrugSupplierManager::instance() {
-    return s_instance.get();
-}
-
-void DrugSupplierManager::awake() {
-    if (!s_instance)
-        s_instance = this;
-}
-
-void DrugSupplierManager::GetData(DrugSupplierDataHandler* Data) {
-    if (!Data)
-        return;
-    if (UI.supplierImage)
-        UI.supplierImage->sprite = Data->SupplierImage;
-    setLabel(UI.supplierNameTxt.get(), Data->SupplierName);
-    setLabel(UI.supplierDetail.get(), Data->SupplierDetail);
 }
 
 namespace reflect = engine::reflect;
@@ -230,22 +244,6 @@ KARVOSSA_REFLECT(DrugSupplier) {
         .op("DestroyPreviousItems", &DrugSupplier::DestroyPreviousItems)
         .op("AddToPlayerOwnedItems", &DrugSupplier::AddToPlayerOwnedItems)
         .op("ExitBtn", &DrugSupplier::ExitBtn);
-    reflect::Class<DrugSupplierDataHandler>("DrugSupplierDataHandler")
-        .base<engine::Behaviour>()
-        .field("AutoClick", &DrugSupplierDataHandler::AutoClick)
-        .field("SupplierName", &DrugSupplierDataHandler::SupplierName)
-        .field("SupplierImage", &DrugSupplierDataHandler::SupplierImage)
-        .field("SupplierDetail", &DrugSupplierDataHandler::SupplierDetail)
-        .op("SendData", &DrugSupplierDataHandler::SendData);
-    reflect::Record<DrugSupplierUI>("DrugSupplierUI")
-        .field("supplierImage", &DrugSupplierUI::supplierImage)
-        .field("supplierNameTxt", &DrugSupplierUI::supplierNameTxt)
-        .field("supplierDetail", &DrugSupplierUI::supplierDetail)
-        .field("TotalAmountText", &DrugSupplierUI::TotalAmountText);
-    reflect::Class<DrugSupplierManager>("DrugSupplierManager")
-        .base<engine::Behaviour>()
-        .field("UI", &DrugSupplierManager::UI)
-        .op("GetData", &DrugSupplierManager::GetData);
 }
 
 } // namespace game

@@ -1,6 +1,10 @@
 // Buying from the supplier: the supplier character in the city, whose hand-over panel lists
-// every pending line as a bag row to drag onto its own slot, and the supplier page of the phone
-// app with the supplier's picture, name and description.
+// every pending line as a bag row to drag onto its own slot. (The supplier page of the phone
+// app is DrugSupplierManager, with its entries, DrugSupplierDataHandler.)
+//
+// The approach trigger switches itself off when the player walks in. It is armed again when a
+// visit ends with lines left and whenever a purchase brings the supplier back, but only once
+// nobody it reacts to stands inside it: the next visit begins when the player comes back.
 #pragma once
 
 #include "engine/core/component.h"
@@ -10,13 +14,10 @@
 #include "game/business/business_util.h"
 
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace engine {
 class Button;
-class Image;
-class Text;
 class Transform;
 } // namespace engine
 
@@ -41,6 +42,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> bagsWhichInstitated;
     std::vector<engine::Ref<engine::GameObject>> DropperWhichInstitated;
 
+    void onEnable() override;
+
     void StartTask();
     engine::Routine GetDataFromContainer();
     void DestroyPreviousItems();
@@ -53,41 +56,13 @@ public:
     SupplierOrderList orderedItems() const { return OrderedItems ? *OrderedItems : SupplierOrderList{}; }
 
 private:
+    void armTrigger();
+    engine::Routine armTriggerOnceLeft();
+    bool triggerOccupied() const;
+
     bool exitBound_ = false;
     engine::RoutineHandle fill_;
-};
-
-// A supplier entry of the phone app's supplier page.
-class DrugSupplierDataHandler : public engine::Behaviour {
-public:
-    bool AutoClick = false;
-    std::string SupplierName;
-    std::string SupplierImage; // a sprite name
-    std::string SupplierDetail;
-
-    void start() override;
-    void SendData();
-};
-
-struct DrugSupplierUI {
-    engine::Ref<engine::Image> supplierImage;
-    engine::Ref<engine::Text> supplierNameTxt;
-    engine::Ref<engine::Text> supplierDetail;
-    engine::Ref<engine::Text> TotalAmountText;
-};
-
-class DrugSupplierManager : public engine::Behaviour {
-public:
-    // The first one created keeps the place.
-    static DrugSupplierManager* instance();
-
-    DrugSupplierUI UI;
-
-    void awake() override;
-    void GetData(DrugSupplierDataHandler* Data);
-
-private:
-    static engine::Ref<DrugSupplierManager> s_instance;
+    engine::RoutineHandle arm_;
 };
 
 } // namespace game

@@ -1,6 +1,7 @@
 // The business's alerts: the new-mail alert when mails arrive, and three reminders while the
 // player is neither in a hand-over nor in the phone app: deliver the accepted orders, collect
-// the goods at the supplier, accept a mail.
+// the goods at the supplier, accept a mail. Its small record, the GameNotifications panels,
+// lives here beside it.
 #pragma once
 
 #include "engine/core/component.h"

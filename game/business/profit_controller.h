@@ -1,7 +1,7 @@
 // The payout of a delivery: added to the stored cash at once, then shown as a figure that rises,
 // flies to the HUD's cash display and a respect figure that flies to the dealer-level label,
 // after which the level bar advances. Also keeps every cash label current and gives free cash
-// for a shown advert.
+// for a shown advert. Its small record, the ProfitUI widgets, lives here beside it.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,7 +1,8 @@
 // The dealer-level bar on the HUD: every delivery advances it by a fixed step; a full bar raises
 // the stored dealer level and fires that level's authored events (which unlock drugs among other
 // things). When the dealer mode starts, the events of every level reached so far fire again, so
-// that what lives only in memory (the unlocks) comes back.
+// that what lives only in memory (the unlocks) comes back. Its small record, the Progresslevels
+// entry (a level's authored events), lives here beside it.
 #pragma once
 
 #include "engine/core/component.h"

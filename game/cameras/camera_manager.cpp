@@ -3,16 +3,13 @@
 #include "engine/anim/animator.h"
 #include "engine/camera/camera.h"
 #include "engine/camera/impulse_source.h"
-#include "engine/camera/virtual_camera.h"
-#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/reflect/reflect.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/instance.h"
-#include "game/player/character_controller.h"
+#include "game/framework/qv_methods.h"
 #include "game/player/controller_input_manager.h"
-#include "game/player/qv_methods.h"
 
 namespace game {
 
@@ -27,6 +24,7 @@ CameraManager* CameraManager::Instance() {
 void CameraManager::awake() {
     if (!s_instance)
         s_instance = this;
+    ICameraRig::registerRig(*this);
     if (InitFromGameManager)
         if (GameManager* gm = GameManager::Instance())
             gm->m_InitAllBehavior = gm->m_InitAllBehavior + CallbackList::entry(this, &CameraManager::Init);
@@ -40,11 +38,21 @@ void CameraManager::start() {
 void CameraManager::onDestroy() {
     if (s_instance.get() == this)
         s_instance = nullptr;
+    ICameraRig::unregisterRig(*this);
+}
+
+Camera* CameraManager::rigCamera() const {
+    if (Camera* c = camera.get())
+        return c;
+    if (engine::CameraBrain* brain = CameraBrain.get())
+        return brain->gameObject().getComponent<Camera>();
+    return nullptr;
 }
 
 void CameraManager::onEnable() {
     AddUpdate();
 }
+
 void CameraManager::onDisable() {
     RemoveUpdate();
 }
@@ -137,47 +145,8 @@ void CameraManager::CameraResetBack() {
 }
 
 void CameraManager::CameraRotateTo(float) {}
+
 void CameraManager::CameraReset() {}
-
-void CameraTargetSetPlayer::onEnable() {
-    startRoutine(waitForPlayer());
-}
-
-Routine CameraTargetSetPlayer::waitForPlayer() {
-    while (!GameManager::Instance())
-        co_await nextFrame();
-    GameManager* gm = GameManager::Instance();
-    Animator* player = gm->Player.get();
-    VirtualCamera* vcam = gameObject().getComponent<VirtualCamera>();
-    if (!player || !vcam)
-        co_return;
-    // The follow and look-at target is the player's model, the motor's animated character.
-    Transform* model = &player->transform();
-    if (auto* motor = player->gameObject().getComponent<Qv::CharacterController>())
-        if (Animator* character = motor->m_Character.get())
-            model = &character->transform();
-    if (SetFollow)
-        vcam->follow = model;
-    if (SetLookAt)
-        vcam->lookAt = model;
-}
-
-void CameraUpdateChanger::ChangeCameraUpdateMode() {
-    if (CameraManager* c = CameraManager::Instance())
-        c->ChangeCameraUpdateMode(m_UpdateMethod);
-}
-
-void MainCameraBlendController::setCamera() {
-    CameraManager* c = CameraManager::Instance();
-    if (!c)
-        return;
-    if (engine::CameraBrain* brain = c->CameraBrain.get()) {
-        brain->setEnabled(false);
-        brain->defaultBlend = Blend;
-        brain->setEnabled(true);
-    }
-    c->CameraResetBack();
-}
 
 KARVOSSA_REFLECT(CameraManager) {
     reflect::Class<CameraManager>("CameraManager")
@@ -205,18 +174,6 @@ KARVOSSA_REFLECT(CameraManager) {
         .op("CameraResetBack", &CameraManager::CameraResetBack)
         .op("CameraRotateTo", &CameraManager::CameraRotateTo)
         .op("CameraReset", &CameraManager::CameraReset);
-    reflect::Class<CameraTargetSetPlayer>("CameraTargetSetPlayer")
-        .base<Behaviour>()
-        .field("SetFollow", &CameraTargetSetPlayer::SetFollow)
-        .field("SetLookAt", &CameraTargetSetPlayer::SetLookAt);
-    reflect::Class<CameraUpdateChanger>("CameraUpdateChanger")
-        .base<Behaviour>()
-        .field("m_UpdateMethod", &CameraUpdateChanger::m_UpdateMethod)
-        .op("ChangeCameraUpdateMode", &CameraUpdateChanger::ChangeCameraUpdateMode);
-    reflect::Class<MainCameraBlendController>("MainCameraBlendController")
-        .base<Behaviour>()
-        .field("Blend", &MainCameraBlendController::Blend)
-        .op("setCamera", &MainCameraBlendController::setCamera);
 }
 
 } // namespace game

@@ -1,12 +1,14 @@
 // The gameplay camera rig: a pivot that follows the player and turns with the look input on
 // every physics step (pitch held between -20 and +40 degrees), camera shakes, and the brain's
-// default blend and update method. Also the small authored switches around it.
+// default blend and update method. It is the framework's ICameraRig, through which the player
+// finds the gameplay camera.
 #pragma once
 
 #include "engine/camera/camera_blend.h"
 #include "engine/camera/camera_brain.h"
 #include "engine/core/component.h"
 #include "engine/core/transform.h"
+#include "game/framework/camera_rig.h"
 #include "game/framework/update_optimizer.h"
 
 namespace engine {
@@ -19,7 +21,7 @@ namespace game {
 class GameManager;
 class ControllerInputManager;
 
-class CameraManager : public engine::Behaviour, public IUpdateOptimizer {
+class CameraManager : public engine::Behaviour, public IUpdateOptimizer, public ICameraRig {
 public:
     static CameraManager* Instance();
 
@@ -59,34 +61,14 @@ public:
     void CameraRotateTo(float X);
     void CameraReset();
 
+    engine::Camera* rigCamera() const override;
+
     // The pitch clamp of the pivot's local Euler angles (0..360): strictly between 180 and
     // 340 becomes 340, strictly between 40 and 180 becomes 40; roll becomes 0.
     static engine::Vec3 clampPivotAngles(engine::Vec3 localEuler);
 
 private:
     static engine::Ref<CameraManager> s_instance;
-};
-
-class CameraTargetSetPlayer : public engine::Behaviour {
-public:
-    bool SetFollow = true;
-    bool SetLookAt = true;
-    void onEnable() override;
-
-private:
-    engine::Routine waitForPlayer();
-};
-
-class CameraUpdateChanger : public engine::Behaviour {
-public:
-    engine::CameraUpdateMethod m_UpdateMethod = engine::CameraUpdateMethod::PhysicsStep;
-    void ChangeCameraUpdateMode();
-};
-
-class MainCameraBlendController : public engine::Behaviour {
-public:
-    engine::CameraBlendDefinition Blend{engine::CameraBlendStyle::HardIn, 0.5f, {}};
-    void setCamera();
 };
 
 } // namespace game

@@ -1,7 +1,5 @@
 #include "game/framework/activity.h"
 
-#include "engine/core/log.h"
-#include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "engine/reflect/reflect.h"
 #include "engine/traffic/traffic_spawner.h"
@@ -86,69 +84,6 @@ void Activity::AiCreator(AICreator create) {
     }
 }
 
-Ref<ActivityManager> ActivityManager::s_instance;
-
-ActivityManager* ActivityManager::Instance() { return s_instance.get(); }
-
-void ActivityManager::awake() { s_instance = this; }
-
-void ActivityManager::onDestroy() {
-    if (s_instance.get() == this)
-        s_instance = nullptr;
-}
-
-void ActivityManager::Init() { NextActivity(); }
-
-void ActivityManager::NextActivity() {
-    for (std::size_t i = 0; i < Activity.size(); ++i) {
-        if (game::Activity* a = Activity[i].m_Activity.get())
-            a->gameObject().setActive(false);
-        else
-            Log::error("ActivityManager on \"" + gameObject().name + "\": activity entry " + std::to_string(i) +
-                       " has no activity and is skipped");
-    }
-    const int number = Prefs::getInt("Activity", 0);
-    for (const ActivityData& entry : Activity) {
-        game::Activity* a = entry.m_Activity.get();
-        if (!a || entry.LevelIndex != number)
-            continue;
-        currentActivity = a;
-        a->switchingOn_ = true;
-        a->gameObject().setActive(true);
-        a->switchingOn_ = false;
-        return;
-    }
-}
-
-void ActivityManager::CurrentActivityComplete() {
-    game::Activity* a = currentActivity.get();
-    if (!a)
-        return;
-    a->ActivityComplete();
-    if (GameManager* gm = GameManager::Instance()) {
-        gm->Ads();
-        gm->GoogleAnalytic(a->gameObject().name + " Skip");
-    }
-}
-
-void ActivityManager::CurrentActivityFailed() {
-    game::Activity* a = currentActivity.get();
-    if (!a)
-        return;
-    a->ActivityFailed();
-    if (GameManager* gm = GameManager::Instance()) {
-        gm->Ads();
-        gm->GoogleAnalytic(a->gameObject().name + " Failed");
-    }
-}
-
-void ActivityManager::NexActivityUnlock() {
-    const int activity = Prefs::getInt("Activity", 0);
-    const int unlocked = Prefs::getInt("UnlockLevel", 0);
-    if (activity == unlocked)
-        Prefs::setInt("UnlockLevel", unlocked + 1);
-}
-
 KARVOSSA_REFLECT(Activity) {
     reflect::Enum<AICreator>("AICreator", {{"None", 0}, {"Human", 1}, {"Vehicle", 2}, {"Both", 3}});
     reflect::Class<Activity>("Activity")
@@ -167,18 +102,6 @@ KARVOSSA_REFLECT(Activity) {
         .op("ActivityComplete", static_cast<void (Activity::*)()>(&Activity::ActivityComplete))
         .op("ActivityFailed", &Activity::ActivityFailed)
         .op("AiCreator", &Activity::AiCreator);
-    reflect::Record<ActivityData>("ActivityData")
-        .field("LevelIndex", &ActivityData::LevelIndex)
-        .field("m_Activity", &ActivityData::m_Activity);
-    reflect::Class<ActivityManager>("ActivityManager")
-        .base<Behaviour>()
-        .field("Activity", &ActivityManager::Activity)
-        .field("currentActivity", &ActivityManager::currentActivity)
-        .op("Init", &ActivityManager::Init)
-        .op("NextActivity", &ActivityManager::NextActivity)
-        .op("CurrentActivityComplete", &ActivityManager::CurrentActivityComplete)
-        .op("CurrentActivityFailed", &ActivityManager::CurrentActivityFailed)
-        .op("NexActivityUnlock", &ActivityManager::NexActivityUnlock);
 }
 
 } // namespace game

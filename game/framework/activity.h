@@ -1,14 +1,11 @@
-// Missions of a level: an Activity places the player, sets the traffic, reports itself and
+// A mission of a level: an Activity places the player, sets the traffic, reports itself and
 // fires its start event after a delay; completion and failure freeze time behind the HUD's
-// panels. The ActivityManager switches on the activity named by the stored "Activity".
+// panels. The ActivityManager (activity_manager.h) switches one on.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/transform.h"
-
-#include <string>
-#include <vector>
 
 namespace game {
 
@@ -44,32 +41,6 @@ public:
 private:
     engine::Routine delayedInit();
     engine::Routine delayedComplete(float delay);
-};
-
-struct ActivityData {
-    int LevelIndex = 0;
-    engine::Ref<Activity> m_Activity;
-};
-
-class ActivityManager : public engine::Behaviour {
-public:
-    // Plain lookup: no scene search.
-    static ActivityManager* Instance();
-
-    std::vector<ActivityData> Activity;
-    engine::Ref<game::Activity> currentActivity;
-
-    void awake() override;
-    void onDestroy() override;
-
-    void Init();
-    void NextActivity();
-    void CurrentActivityComplete();
-    void CurrentActivityFailed();
-    void NexActivityUnlock();
-
-private:
-    static engine::Ref<ActivityManager> s_instance;
 };
 
 } // namespace game

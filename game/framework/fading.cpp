@@ -1,11 +1,8 @@
 #include "game/framework/fading.h"
 
-#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/reflect/reflect.h"
-#include "engine/scene/scene_manager.h"
 #include "engine/ui/fade_group.h"
-#include "game/framework/activity.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/instance.h"
 
@@ -14,6 +11,17 @@ namespace game {
 using namespace engine;
 
 Ref<Fading> Fading::s_instance;
+
+namespace {
+
+// A fade keeps game time, so that authored fades stay in step with the mission's routines. A
+// game frozen behind a result or pause panel must not hold the screen covered and every touch
+// blocked, though: while the time scale is 0, the fade goes on in real time.
+float fadeDelta() {
+    return Time::timeScale() > 0.0f ? Time::deltaTime() : Time::unscaledDeltaTime();
+}
+
+} // namespace
 
 Fading* Fading::Instance() {
     return registeredOrFound(s_instance);
@@ -58,7 +66,12 @@ Routine Fading::fade(FadingMode mode, float speed, float wait) {
     f->blocksRaycasts = true;
     f->alpha = mode == FadingMode::FadeOut ? 1.0f : 0.0f;
     f->gameObject().setActive(true);
-    co_await waitSeconds(wait);
+    // Held for `wait` seconds, and at least until the next frame.
+    float held = 0.0f;
+    do {
+        co_await nextFrame();
+        held += fadeDelta();
+    } while (held < wait);
     const float target = mode == FadingMode::FadeOut ? 0.0f : 1.0f;
     for (;;) {
         f = Fader.get();
@@ -70,67 +83,9 @@ Routine Fading::fade(FadingMode mode, float speed, float wait) {
             OnFadeEnd.invoke();
             co_return;
         }
-        f->alpha = moveTowards(f->alpha, target, speed * Time::deltaTime());
+        f->alpha = moveTowards(f->alpha, target, speed * fadeDelta());
         co_await nextFrame();
     }
-}
-
-void FadeCall::Fade() {
-    if (Fading* f = Fading::Instance())
-        f->DoFading(Mode, Speed, wait);
-}
-
-CallbackList EnvironmentSceneLoadManager::initi;
-Ref<EnvironmentSceneLoadManager> EnvironmentSceneLoadManager::s_instance;
-
-EnvironmentSceneLoadManager* EnvironmentSceneLoadManager::Instance() {
-    return registeredOrFound(s_instance);
-}
-
-void EnvironmentSceneLoadManager::awake() {
-    if (!s_instance)
-        s_instance = this;
-}
-
-void EnvironmentSceneLoadManager::onDestroy() {
-    if (s_instance.get() == this)
-        s_instance = nullptr;
-}
-
-void EnvironmentSceneLoadManager::start() {
-    Init();
-}
-
-void EnvironmentSceneLoadManager::Init() {
-    activityManager = ActivityManager::Instance();
-    startRoutine(loadRoutine("Controller"));
-}
-
-void EnvironmentSceneLoadManager::LoadScene(std::string str) {
-    startRoutine(loadRoutine(std::move(str)));
-}
-
-void EnvironmentSceneLoadManager::InitActivities() {
-    if (ActivityManager* am = activityManager.get())
-        am->Init();
-    if (!initi.empty())
-        initi.invoke();
-}
-
-Routine EnvironmentSceneLoadManager::loadRoutine(std::string scene) {
-    Time::setTimeScale(1.0f);
-    if (GameObject* l = Loading.get())
-        l->setActive(true);
-    operation = SceneManager::instance().loadSceneAsync(scene, LoadSceneMode::Additive);
-    if (!operation)
-        co_return;
-    while (!operation->isDone() && !operation->failed())
-        co_await nextFrame();
-    while (!GameManager::Instance())
-        co_await nextFrame();
-    InitActivities();
-    if (GameObject* l = Loading.get())
-        l->setActive(false);
 }
 
 KARVOSSA_REFLECT(Fading) {
@@ -143,19 +98,6 @@ KARVOSSA_REFLECT(Fading) {
         .field("OnFadeEnd", &Fading::OnFadeEnd)
         .op("Init", &Fading::Init)
         .op("DoFadingDo", &Fading::DoFadingDo);
-    reflect::Class<FadeCall>("FadeCall")
-        .base<Behaviour>()
-        .field("Mode", &FadeCall::Mode)
-        .field("Speed", &FadeCall::Speed)
-        .field("wait", &FadeCall::wait)
-        .op("Fade", &FadeCall::Fade);
-    reflect::Class<EnvironmentSceneLoadManager>("EnvironmentSceneLoadManager")
-        .base<Behaviour>()
-        .field("Loading", &EnvironmentSceneLoadManager::Loading)
-        .field("activityManager", &EnvironmentSceneLoadManager::activityManager)
-        .op("Init", &EnvironmentSceneLoadManager::Init)
-        .op("LoadScene", &EnvironmentSceneLoadManager::LoadScene)
-        .op("InitActivities", &EnvironmentSceneLoadManager::InitActivities);
 }
 
 } // namespace game

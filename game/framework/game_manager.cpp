@@ -8,8 +8,8 @@
 #include "engine/reflect/reflect.h"
 #include "engine/traffic/traffic_spawner.h"
 #include "game/framework/instance.h"
-#include "game/player/controller_input_manager.h"
-#include "game/player/qv_methods.h"
+#include "game/framework/player_control.h"
+#include "game/framework/qv_methods.h"
 #include "game/services/ads.h"
 #include "game/services/analytics.h"
 
@@ -42,7 +42,7 @@ void GameManager::start() {
 void GameManager::InitAllBehavior() {
     Application::setTargetFrameRate(60);
     if (Animator* p = Player.get())
-        Controller = p->gameObject().getComponent<ControllerInputManager>();
+        Controller = dynamic_cast<Component*>(p->gameObject().getComponent<IPlayerControl>());
     if (!Controller)
         Log::error(
             "GameManager: the Player has no ControllerInputManager; player control cannot be switched");
@@ -61,8 +61,12 @@ void GameManager::fixedUpdate() {
 }
 
 void GameManager::SetControlls(bool value) {
-    if (ControllerInputManager* c = Controller.get())
-        c->CanControl = value;
+    if (IPlayerControl* c = playerControl())
+        c->setCanControl(value);
+}
+
+IPlayerControl* GameManager::playerControl() const {
+    return dynamic_cast<IPlayerControl*>(Controller.get());
 }
 
 Transform* GameManager::playerTransform() const {

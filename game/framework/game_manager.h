@@ -15,8 +15,7 @@ class TrafficSpawner;
 
 namespace game {
 
-class ControllerInputManager;
-class Shooting;
+class IPlayerControl;
 
 class GameManager : public engine::Behaviour {
 public:
@@ -30,7 +29,7 @@ public:
     engine::Ref<engine::Animator> Player;
     engine::Ref<engine::GameObject> PlayerMesh;
     engine::Ref<engine::Component> shooting; // the player's Shooting controller
-    engine::Ref<ControllerInputManager> Controller;
+    engine::Ref<engine::Component> Controller; // the player's input bridge, an IPlayerControl
     engine::Ref<engine::TrafficSpawner> AICreator;
     bool CanDrive = true;
 
@@ -49,6 +48,8 @@ public:
 
     // The player's root transform, or null when no player is set up.
     engine::Transform* playerTransform() const;
+    // The player's control switch (the Controller), or null.
+    IPlayerControl* playerControl() const;
 
 private:
     static engine::Ref<GameManager> s_instance;

@@ -87,16 +87,6 @@ Routine Info::unfold(float fromY, float toY, bool thenDefault) {
         BtnDefault();
 }
 
-void InfoController::SetInfoText(std::string str) {
-    if (Info* i = Info::instance())
-        i->DialogFromTaskStart(std::move(str));
-}
-
-void InfoController::SetTextOnly(std::string str) {
-    if (Info* i = Info::instance())
-        i->SetTaskStart(std::move(str));
-}
-
 KARVOSSA_REFLECT(Info) {
     reflect::Class<Info>("Info")
         .base<Behaviour>()
@@ -111,10 +101,6 @@ KARVOSSA_REFLECT(Info) {
         .op("OnClickInfoPanel", &Info::OnClickInfoPanel)
         .op("OnClickInfoPanelOff", &Info::OnClickInfoPanelOff)
         .op("BtnDefault", &Info::BtnDefault);
-    reflect::Class<InfoController>("InfoController")
-        .base<Behaviour>()
-        .op("SetInfoText", &InfoController::SetInfoText)
-        .op("SetTextOnly", &InfoController::SetTextOnly);
 }
 
 } // namespace game

@@ -1,6 +1,6 @@
 // The mission objective panel: a mission step passes a text, the panel unfolds a second later,
-// and the info button reopens the last text for a few seconds. InfoController forwards
-// authored events to the panel.
+// and the info button reopens the last text for a few seconds. InfoController
+// (info_controller.h) forwards authored events to it.
 #pragma once
 
 #include "engine/core/component.h"
@@ -42,12 +42,6 @@ private:
     void showText(const std::string& s);
     engine::RoutineHandle scaleTween_;
     static engine::Ref<Info> s_instance;
-};
-
-class InfoController : public engine::Behaviour {
-public:
-    void SetInfoText(std::string str);
-    void SetTextOnly(std::string str);
 };
 
 } // namespace game

@@ -1,5 +1,6 @@
 // The activity scene table: entry n names the scene that plays activity number n. One handler
-// lives for the whole run; copies that arrive with later scenes remove themselves.
+// lives for the whole run; copies that arrive with later scenes remove themselves. Its small
+// record, the SceneData entry, lives here beside it.
 #pragma once
 
 #include "engine/core/component.h"

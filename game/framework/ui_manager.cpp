@@ -11,11 +11,11 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
-#include "game/framework/activity.h"
+#include "game/framework/activity_manager.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/instance.h"
+#include "game/framework/player_control.h"
 #include "game/framework/scene_data_handler.h"
-#include "game/player/controller_input_manager.h"
 #include "game/services/ads.h"
 #include "game/services/analytics.h"
 
@@ -89,8 +89,8 @@ void UIManager::Init() {
 void UIManager::Focus(bool focus) {
     isFocus = focus;
     if (GameManager* gm = GameManager::Instance())
-        if (ControllerInputManager* c = gm->Controller.get())
-            c->CanControl = !focus;
+        if (IPlayerControl* c = gm->playerControl())
+            c->setCanControl(!focus);
     if (FadeGroup* g = ControlsGroup.get())
         g->interactable = !focus;
 }

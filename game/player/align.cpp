@@ -3,7 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/reflect/reflect.h"
-#include "game/player/qv_methods.h"
+#include "game/framework/qv_methods.h"
 
 namespace game {
 

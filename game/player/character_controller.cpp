@@ -11,8 +11,11 @@
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/reflect/reflect.h"
+#include "game/framework/qv_methods.h"
 #include "game/player/player_links.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Qv {
@@ -23,6 +26,23 @@ namespace {
 
 constexpr Freeze kGroundedConstraints = Freeze::Rotation | Freeze::PositionY;
 constexpr Freeze kAirborneConstraints = Freeze::Rotation;
+
+// Stepping. A riser is a steep face (|normal.y| at most kSteepNormalY) that a ray kRiserProbeHeight
+// above the ground under the character meets; its top must be a floor (normal.y at least
+// kWalkableNormalY) no more than m_StepHeight above that ground. The lift starts once the capsule
+// is within kStepSkin of the riser, or will be within kStepLookAhead seconds at its present speed,
+// so that at a run the capsule's bottom has cleared the edge by the time it gets there.
+constexpr float kSteepNormalY = 0.5f;
+constexpr float kWalkableNormalY = 0.7f;
+constexpr float kRiserProbeHeight = 0.02f;
+constexpr float kStepSkin = 0.05f;
+constexpr float kStepLookAhead = 0.1f;
+constexpr float kStepMargin = 0.05f;    // rays looking for a top start this far above the step height
+constexpr float kStepTolerance = 0.01f; // a riser of exactly m_StepHeight still counts
+constexpr float kMinStepRise = 0.01f;
+constexpr float kMinStepSpeed = 0.05f;
+// Around the direction of motion, so that a kerb met at a slant is seen too.
+constexpr std::array<float, 5> kRiserProbeAngles{0.0f, -40.0f, 40.0f, -80.0f, 80.0f};
 
 float heading(Vec3 v) {
     return std::atan2(v.x, v.z) * kRad2Deg;
@@ -67,11 +87,20 @@ void CharacterController::Move(Vec3 move, bool jump) {
     move = t.inverseTransformDirection(move);
     m_Move = move;
 
-    m_IsGrounded = m_Grounder->Grounded(&t, m_GroundCheckDistance, m_GroundCheckDistanceOffset, GroundMask);
+    const float heightBefore = t.position().y;
+    const bool wasGrounded = m_IsGrounded;
+    m_IsGrounded = m_Grounder->Grounded(&t, m_GroundCheckDistance, m_GroundCheckDistanceOffset, GroundMask,
+                                        &groundHeight_);
+    // Walking off a kerb or down a stair: the probe loses the ground, but ground within a step
+    // below keeps the character on its feet rather than sending it into a fall and a landing.
+    if (!m_IsGrounded && wasGrounded)
+        m_IsGrounded = FollowStepDown();
     if (m_IsGrounded)
         HandleGroundedMovement(jump);
     else
         HandleAirborneMovement();
+    if (m_IsGrounded) // still, unless a jump was just taken
+        ClimbSteps(heightBefore);
 
     CanMoveForward = CanMove(t.forward());
     m_ForwardAmount = CanMoveForward ? move.z : 0.0f;
@@ -124,6 +153,93 @@ void CharacterController::HandleAirborneMovement() {
         m_GroundCheckDistance = m_OrigGroundCheckDistance;
         m_GroundCheckDistanceOffset = m_OrigGroundCheckOffsetDistance;
     }
+}
+
+float CharacterController::capsuleRadius() const {
+    const CapsuleCollider* capsule = m_Capsule.get();
+    if (!capsule)
+        return 0.0f;
+    const Vec3 scale = capsule->transform().lossyScale();
+    return capsule->radius() * std::max(std::abs(scale.x), std::abs(scale.z));
+}
+
+bool CharacterController::FollowStepDown() {
+    if (m_StepHeight <= 0.0f || !m_Grounder)
+        return false;
+    Transform& t = *m_Transform;
+    const Vec3 p = t.position();
+    // A step down is measured from the ground last stood on, not from the eased height, which
+    // may still hang above it.
+    const float lowest = std::min(p.y, groundHeight_) - m_StepHeight - kStepTolerance;
+    const auto below =
+        Physics::raycast(p + Vec3(0.0f, kStepMargin, 0.0f), vec3::down, p.y + kStepMargin - lowest,
+                         static_cast<std::uint32_t>(GroundMask), TriggerHandling::Ignore);
+    if (!below || below->normal.y < kWalkableNormalY)
+        return false;
+    groundHeight_ = below->point.y;
+    t.setPosition(
+        {p.x, QvMethods::Damp(p.y, below->point.y, m_Grounder->PositionSpeed, Time::deltaTime()), p.z});
+    return true;
+}
+
+void CharacterController::ClimbSteps(float heightBefore) {
+    if (m_StepHeight <= 0.0f || !m_Grounder)
+        return;
+    Transform& t = *m_Transform;
+    const Vec3 p = t.position();
+    const auto mask = static_cast<std::uint32_t>(GroundMask);
+    const float reachUp = m_StepHeight + kStepMargin;
+
+    // The ground under the character's centre. Halfway over a kerb the probe's average still sits
+    // below its top; the character rises onto what it stands on.
+    float ground = p.y;
+    float target = p.y;
+    if (const auto under = Physics::raycast({p.x, p.y + reachUp, p.z}, vec3::down, reachUp + m_StepHeight,
+                                            mask, TriggerHandling::Ignore);
+        under && under->normal.y >= kWalkableNormalY &&
+        under->point.y <= p.y + m_StepHeight + kStepTolerance) {
+        ground = under->point.y;
+        target = std::max(target, ground);
+    }
+
+    Vec3 velocity = desiredVelocity_;
+    velocity.y = 0.0f;
+    const float speed = glm::length(velocity);
+    if (speed > kMinStepSpeed) {
+        const Vec3 heading = velocity / speed;
+        const float radius = capsuleRadius();
+        const Vec3 origin{p.x, ground + kRiserProbeHeight, p.z};
+        const float reach = radius + kStepSkin + speed * kStepLookAhead;
+        for (const float angle : kRiserProbeAngles) {
+            const Vec3 direction = angleAxis(angle, vec3::up) * heading;
+            const auto face = Physics::raycast(origin, direction, reach, mask, TriggerHandling::Ignore);
+            if (!face || std::abs(face->normal.y) > kSteepNormalY)
+                continue; // nothing ahead, or a slope the probe follows by itself
+            Vec3 normal = face->normal;
+            normal.y = 0.0f;
+            normal = normalizeSafe(normal);
+            // How far the capsule's centre is from the riser, and how fast it closes in.
+            const float distance =
+                glm::dot(Vec3(p.x, 0.0f, p.z) - Vec3(face->point.x, 0.0f, face->point.z), normal);
+            const float closing = -glm::dot(velocity, normal);
+            if (closing <= kMinStepSpeed || distance > radius + kStepSkin + closing * kStepLookAhead)
+                continue;
+            // The top, just beyond the edge. A face taller than a step holds the ray's start
+            // inside it, and a ray misses a solid it starts in.
+            const Vec3 over = face->point - normal * kStepMargin;
+            const auto top = Physics::raycast({over.x, ground + reachUp, over.z}, vec3::down, reachUp, mask,
+                                              TriggerHandling::Ignore);
+            if (!top || top->normal.y < kWalkableNormalY)
+                continue;
+            const float rise = top->point.y - ground;
+            if (rise >= kMinStepRise && rise <= m_StepHeight + kStepTolerance)
+                target = std::max(target, top->point.y);
+        }
+    }
+    if (target <= p.y)
+        return;
+    const float lifted = QvMethods::Damp(heightBefore, target, m_Grounder->PositionSpeed, Time::deltaTime());
+    t.setPosition({p.x, std::max(p.y, lifted), p.z});
 }
 
 bool CharacterController::CanMove(Vec3 moveDir) const {
@@ -206,6 +322,7 @@ void CharacterController::onAnimatorMove() {
     } else {
         v = forward * m_AirMovementSpeed * m_ForwardAmount;
     }
+    desiredVelocity_ = {v.x, 0.0f, v.z};
     body->setVelocity({v.x, body->velocity().y, v.z});
 }
 
@@ -242,6 +359,7 @@ KARVOSSA_REFLECT(CharacterController) {
         .field("m_GroundCheckDistance", &CharacterController::m_GroundCheckDistance)
         .field("m_GroundCheckDistanceOffset", &CharacterController::m_GroundCheckDistanceOffset)
         .field("GroundMask", &CharacterController::GroundMask)
+        .field("m_StepHeight", &CharacterController::m_StepHeight)
         .field("m_Rigidbody", &CharacterController::m_Rigidbody)
         .field("Cam", &CharacterController::Cam)
         .field("m_Animator", &CharacterController::m_Animator)

@@ -4,15 +4,17 @@
 // the animation graph's locomotion parameters and a body velocity taken from the
 // animation's root motion or from fixed speeds. The ground probe (Qv.Grounder) decides
 // whether the character stands on ground; while it does, the body's height is frozen and the
-// probe alone moves the character up and down.
+// probe alone moves the character up and down. Because the frozen body cannot climb, the motor
+// itself lifts the character onto kerbs and stair steps up to m_StepHeight that its capsule is
+// about to meet, and keeps it on its feet down such a step instead of letting it fall.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/reflect/asset_ref.h"
+#include "game/framework/min_max.h"
 #include "game/player/grounder.h"
-#include "game/player/min_max.h"
 
 namespace engine {
 class Animator;
@@ -47,6 +49,9 @@ public:
     float m_GroundCheckDistance = 0.2f;
     float m_GroundCheckDistanceOffset = 0.1f;
     int GroundMask = 0;
+    // Ledges up to this height (kerbs, stair steps) are walked up and down without a jump;
+    // anything taller stops the character. 0 switches stepping off.
+    float m_StepHeight = 0.3f;
     engine::Ref<engine::Rigidbody> m_Rigidbody;
     engine::Ref<engine::Camera> Cam;
     engine::Ref<engine::Animator> m_Animator;
@@ -83,6 +88,12 @@ private:
     void ApplyExtraTurnRotation();
     void UpdateAnimator(engine::Vec3 move);
     void FaceAwayFromCamera();
+    bool FollowStepDown();
+    void ClimbSteps(float heightBefore);
+    float capsuleRadius() const;
+
+    engine::Vec3 desiredVelocity_{0.0f}; // the horizontal velocity the last root-motion pass asked for
+    float groundHeight_ = 0.0f;          // the highest ground the probe found at the last grounded step
 };
 
 } // namespace Qv

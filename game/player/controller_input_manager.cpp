@@ -7,7 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/input/key_code.h"
 #include "engine/reflect/reflect.h"
-#include "engine/reflect/registry.h"
+#include "game/framework/melee_input.h"
 #include "game/player/character_controller.h"
 #include "game/player/player_links.h"
 
@@ -17,7 +17,7 @@ using namespace engine;
 
 void ControllerInputManager::start() {
     Init();
-    findCombat();
+    Combat = dynamic_cast<Component*>(gameObject().getComponent<IMeleeInput>());
 }
 
 void ControllerInputManager::Init() {
@@ -30,37 +30,12 @@ void ControllerInputManager::Init() {
                    "': no Qv.CharacterController on the object");
 }
 
-void ControllerInputManager::findCombat() {
-    Combat = nullptr;
-    const reflect::ClassInfo* combat = reflect::Registry::instance().find("CombatMechanics");
-    if (!combat)
-        return; // the melee module is not part of this program
-    for (const auto& c : gameObject().components()) {
-        const reflect::ClassInfo* cls = reflect::Registry::instance().classOf(*c);
-        if (cls && cls->isA(*combat)) {
-            Combat = c.get();
-            break;
-        }
-    }
-    attackInputField_ = combat->findField("AttackInput");
-    attackOp_ = nullptr;
-    for (const reflect::OpInfo* op : combat->findOps("Attack"))
-        if (!op->arg)
-            attackOp_ = op;
-}
-
 void ControllerInputManager::driveCombat(bool attackInput) {
-    Component* c = Combat.get();
-    if (!c)
+    auto* melee = dynamic_cast<IMeleeInput*>(Combat.get());
+    if (!melee)
         return;
-    const reflect::ClassInfo* cls = reflect::Registry::instance().classOf(*c);
-    if (!cls)
-        return;
-    void* owner = cls->ownerOf(c);
-    if (attackInputField_ && attackInputField_->set)
-        attackInputField_->set(owner, &attackInput);
-    if (attackOp_)
-        attackOp_->call(owner, nullptr);
+    melee->setAttackInput(attackInput);
+    melee->Attack();
 }
 
 void ControllerInputManager::update() {

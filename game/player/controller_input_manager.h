@@ -7,14 +7,11 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
+#include "game/framework/player_control.h"
 
 namespace engine {
 class Transform;
-namespace reflect {
-struct FieldInfo;
-struct OpInfo;
-} // namespace reflect
-} // namespace engine
+}
 
 namespace Qv {
 class CharacterController;
@@ -22,14 +19,13 @@ class CharacterController;
 
 namespace game {
 
-class ControllerInputManager : public engine::Behaviour {
+class ControllerInputManager : public engine::Behaviour, public IPlayerControl {
 public:
     // Input drives the character; switched by the game manager, the HUD's focus and death.
     bool CanControl = true;
     engine::Ref<Qv::CharacterController> m_Character;
-    // The melee bridge (a CombatMechanics on the same object). Reached through its
-    // registered AttackInput field and Attack operation, so the player does not depend on the
-    // combat module.
+    // The melee bridge (a CombatMechanics on the same object), reached through the framework's
+    // IMeleeInput, so the player does not depend on the combat folder above it.
     engine::Ref<engine::Component> Combat;
     engine::Ref<engine::Transform> m_Cam;
     engine::Vec3 m_CamForward{0.0f};
@@ -43,12 +39,11 @@ public:
 
     void Init();
 
-private:
-    void findCombat();
-    void driveCombat(bool attackInput);
+    // The framework's control switch (the game manager and the HUD call it).
+    void setCanControl(bool value) override { CanControl = value; }
 
-    const engine::reflect::FieldInfo* attackInputField_ = nullptr;
-    const engine::reflect::OpInfo* attackOp_ = nullptr;
+private:
+    void driveCombat(bool attackInput);
 };
 
 } // namespace game

@@ -4,14 +4,16 @@
 #include "engine/core/transform.h"
 #include "engine/physics/physics_system.h"
 #include "engine/reflect/reflect.h"
-#include "game/player/qv_methods.h"
+#include "game/framework/qv_methods.h"
+
+#include <algorithm>
 
 namespace Qv {
 
 using namespace engine;
 
 bool Grounder::Grounded(Transform* m_Transform, float m_GroundCheckDistance,
-                        float m_GroundCheckDistanceOffset, int GroundMask) const {
+                        float m_GroundCheckDistanceOffset, int GroundMask, float* highestHit) const {
     if (!m_Transform)
         return false;
     const Vec3 p = m_Transform->position();
@@ -21,12 +23,14 @@ bool Grounder::Grounded(Transform* m_Transform, float m_GroundCheckDistance,
     float sum = p.y;
     Vec3 normals{0.0f};
     bool hit = false;
+    float highest = 0.0f;
     for (const Vec3& offset : GroundCheckOffset) {
         const Vec3 origin = p + rotation * offset + Vec3(0.0f, m_GroundCheckDistance, 0.0f);
         const auto h = Physics::raycast(origin, vec3::down, length, mask, TriggerHandling::Ignore);
         if (h) {
             sum += h->point.y;
             normals += h->normal;
+            highest = hit ? std::max(highest, h->point.y) : h->point.y;
             hit = true;
         } else {
             sum += p.y;
@@ -34,6 +38,8 @@ bool Grounder::Grounded(Transform* m_Transform, float m_GroundCheckDistance,
     }
     if (!hit)
         return false;
+    if (highestHit)
+        *highestHit = highest;
 
     const float dt = Time::deltaTime();
     const float target = sum / static_cast<float>(GroundCheckOffset.size() + 1);

@@ -25,9 +25,10 @@ public:
     // Rays start m_GroundCheckDistance above each probe point and reach
     // m_GroundCheckDistanceOffset below it. On a hit the transform's height is damped towards
     // the average of the hit heights, a miss counting as the current height, the current
-    // height counted once more; without any hit the transform is left alone.
+    // height counted once more; without any hit the transform is left alone. Where given,
+    // highestHit receives the height of the highest point a ray found.
     bool Grounded(engine::Transform* m_Transform, float m_GroundCheckDistance,
-                  float m_GroundCheckDistanceOffset, int GroundMask) const;
+                  float m_GroundCheckDistanceOffset, int GroundMask, float* highestHit = nullptr) const;
 };
 
 } // namespace Qv

@@ -6,7 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/reflect/reflect.h"
-#include "game/framework/relays.h"
+#include "game/framework/animation_event_triggers.h"
 #include "game/player/action_trigger.h"
 
 namespace game {

@@ -2,8 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/camera/camera.h"
-#include "engine/camera/camera_brain.h"
-#include "game/cameras/camera_manager.h"
+#include "game/framework/camera_rig.h"
 #include "game/framework/game_manager.h"
 
 namespace game {
@@ -11,13 +10,9 @@ namespace game {
 using namespace engine;
 
 Camera* rigCamera() {
-    if (CameraManager* rig = CameraManager::Instance()) {
-        if (Camera* c = rig->camera.get())
+    if (ICameraRig* rig = ICameraRig::Instance())
+        if (Camera* c = rig->rigCamera())
             return c;
-        if (engine::CameraBrain* brain = rig->CameraBrain.get())
-            if (Camera* c = brain->gameObject().getComponent<Camera>())
-                return c;
-    }
     return Camera::main();
 }
 

@@ -1,6 +1,7 @@
 // Where the player's pieces find the shared objects of the controller scene: the camera of
-// the camera rig and the player character of the game manager. Kept in one place so the
-// fallbacks are the same everywhere.
+// the camera rig (through the framework's ICameraRig, since the rig sits above the player) and
+// the player character of the game manager. Kept in one place so the fallbacks are the same
+// everywhere.
 #pragma once
 
 namespace engine {

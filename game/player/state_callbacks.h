@@ -1,5 +1,7 @@
 // Small state callbacks that sit on states of the authored animation graph: they drive bool
-// parameters while a state plays, or push the character's body during a window of it.
+// parameters while a state plays, or push the character's body during a window of it. The four
+// share this one file because each is a few lines and they are authored together on the
+// graph's states, not on scene objects.
 // Normalised time counts loops of the state: 0 at entry, 1 at the end of the first loop.
 #pragma once
 
@@ -7,7 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/physics/physics_types.h"
-#include "game/player/min_max.h"
+#include "game/framework/min_max.h"
 
 #include <string>
 

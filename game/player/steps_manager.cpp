@@ -8,6 +8,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/reflect/reflect.h"
 #include "engine/scene/instantiate.h"
+#include "game/player/step_trigger.h"
 
 namespace game {
 
@@ -101,29 +102,7 @@ void StepsManager::EnterStep(StepTrigger* foot, float wait) {
     source->playOneShot(clip);
 }
 
-void StepTrigger::awake() {
-    _StepsManager = gameObject().getComponentInParent<StepsManager>(true);
-    StepAudio = gameObject().getComponent<AudioSource>();
-    if (!StepAudio)
-        StepAudio = &gameObject().addComponent<AudioSource>();
-    AudioSource& source = *StepAudio;
-    source.setSpatialBlend(static_cast<float>(m_SoundType));
-    if (StepsManager* manager = _StepsManager.get())
-        source.setVolume(manager->StepsVolume);
-}
-
-void StepTrigger::onTriggerEnter(Collider&) {
-    if (StepsManager* manager = _StepsManager.get())
-        manager->EnterStep(this, Wait);
-    hastrack = true;
-}
-
-void StepTrigger::onTriggerExit(Collider&) {
-    hastrack = false;
-}
-
 KARVOSSA_REFLECT(StepsManager) {
-    reflect::Enum<SoundType>("SoundType", {{"TwoDimensionSound", 0}, {"ThreeDimensionSound", 1}});
     reflect::Class<StepsManager>("StepsManager")
         .base<Behaviour>()
         .field("Tracks", &StepsManager::Tracks)
@@ -141,14 +120,6 @@ KARVOSSA_REFLECT(StepsManager) {
         .field("waitrack", &StepsManager::waitrack)
         .field("active", &StepsManager::active)
         .op("EnableSteps", &StepsManager::EnableSteps);
-    reflect::Class<StepTrigger>("StepTrigger")
-        .base<Behaviour>()
-        .field("m_SoundType", &StepTrigger::m_SoundType)
-        .field("_StepsManager", &StepTrigger::_StepsManager)
-        .field("StepAudio", &StepTrigger::StepAudio)
-        .field("Wait", &StepTrigger::Wait)
-        .field("hastrack", &StepTrigger::hastrack)
-        .property("HasTrack", &StepTrigger::HasTrack);
 }
 
 } // namespace game

@@ -1,28 +1,18 @@
-// Footstep effects. Each foot carries a StepTrigger (a small trigger volume); the character
-// carries one StepsManager that, per accepted step, leaves a footprint and a puff of dust or
-// a splash and plays a step sound, with a minimum interval between steps.
+// Footstep effects. Each foot carries a StepTrigger (step_trigger.h, a small trigger volume);
+// the character carries one StepsManager that, per accepted step, leaves a footprint and a
+// puff of dust or a splash and plays a step sound, with a minimum interval between steps.
 #pragma once
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
-#include "engine/core/routine.h"
 #include "engine/math/math.h"
 #include "engine/reflect/asset_ref.h"
 #include "engine/reflect/template_ref.h"
 
 #include <vector>
 
-namespace engine {
-class AudioSource;
-class Collider;
-class ParticleEffect;
-} // namespace engine
-
 namespace game {
-
-// Used directly as the step sound's spatial blend.
-enum class SoundType { TwoDimensionSound = 0, ThreeDimensionSound = 1 };
 
 class StepTrigger;
 
@@ -54,21 +44,6 @@ private:
     engine::Routine clearWaitrack(float wait);
     void spawnEmitters();
     engine::RoutineHandle waitRoutine_;
-};
-
-class StepTrigger : public engine::Behaviour {
-public:
-    SoundType m_SoundType = SoundType::TwoDimensionSound;
-    engine::Ref<StepsManager> _StepsManager;
-    engine::Ref<engine::AudioSource> StepAudio;
-    float Wait = 0.2f; // minimum interval after a step of this foot
-    bool hastrack = false;
-
-    bool HasTrack() const { return hastrack; }
-
-    void awake() override;
-    void onTriggerEnter(engine::Collider& other) override;
-    void onTriggerExit(engine::Collider& other) override;
 };
 
 } // namespace game

@@ -2,6 +2,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
+#include "engine/core/json_lines.h"
 #include "engine/core/log.h"
 #include "engine/reflect/reflect.h"
 #include "engine/ui/canvas.h"
@@ -9,11 +10,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/services/analytics.h"
 
-#include <nlohmann/json.hpp>
-
 namespace game {
-
-using nlohmann::json;
 
 namespace {
 
@@ -103,16 +100,15 @@ const char* adResultName(AdResult result) {
 }
 
 Ads::Ads(engine::Engine& engine) : engine_(engine) {
-    if (auto section = engine_.settings().sectionJson("ads")) {
-        const json s = json::parse(*section, nullptr, false, true);
-        if (s.is_object() && s.contains("housePanel") && s["housePanel"].is_boolean())
-            housePanel_ = s["housePanel"].get<bool>();
-        else if (s.is_object() && s.contains("housePanel"))
+    if (auto s = engine_.settings().section("ads")) {
+        if (s->has("housePanel") && (*s)["housePanel"].isBool())
+            housePanel_ = (*s)["housePanel"].asBool();
+        else if (s->has("housePanel"))
             engine::Log::warning("content/settings.json: ads.housePanel: expected true or false");
-        if (s.is_object() && s.contains("housePanelSeconds")) {
-            const json& v = s["housePanelSeconds"];
-            if (v.is_number() && v.get<double>() > 0 && v.get<double>() < 60)
-                housePanelSeconds_ = v.get<float>();
+        if (s->has("housePanelSeconds")) {
+            const engine::Value& v = (*s)["housePanelSeconds"];
+            if (v.isNumber() && v.asNumber() > 0 && v.asNumber() < 60)
+                housePanelSeconds_ = v.asFloat();
             else
                 engine::Log::warning(
                     "content/settings.json: ads.housePanelSeconds: expected seconds between 0 and 60");
@@ -134,9 +130,10 @@ std::size_t Ads::count(AdKind kind) const {
 AdResult Ads::note(AdKind kind, AdResult result) {
     try {
         AdRequest r{utcNow(), kind, result};
-        const json line = {{"time", r.time}, {"kind", adKindName(kind)}, {"result", adResultName(result)}};
+        const engine::Value line = engine::Value::record(
+            {{"time", r.time}, {"kind", adKindName(kind)}, {"result", adResultName(result)}});
         requests_.push_back(std::move(r));
-        appendJsonLine(engine_.paths().dataDir + "/ads.jsonl", line.dump(), "ads");
+        engine::JsonLinesFile(engine_.paths().dataDir + "/ads.jsonl", "ads").append(line);
     } catch (...) {
         engine::Log::warning(std::string("ads: could not record a ") + adKindName(kind) + " request");
     }

@@ -1,17 +1,13 @@
 #include "game/services/analytics.h"
 
+#include "engine/core/json_lines.h"
 #include "engine/core/log.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <nlohmann/json.hpp>
 
 namespace game {
-
-using nlohmann::json;
 
 std::string utcNow() {
     const auto now = std::chrono::system_clock::now();
@@ -24,21 +20,6 @@ std::string utcNow() {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
     return buf;
-}
-
-bool appendJsonLine(const std::string& path, const std::string& line, std::string_view who) {
-    std::FILE* f = std::fopen(path.c_str(), "a");
-    if (!f) {
-        engine::Log::warning(std::string(who) + ": cannot append to " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    const bool written = std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        engine::Log::warning(std::string(who) + ": cannot append to " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    return true;
 }
 
 Analytics::Analytics(engine::Engine& engine) : engine_(engine) {}
@@ -70,13 +51,14 @@ bool Analytics::record(std::string_view kind, std::string_view name,
                        const std::vector<std::pair<std::string, std::string>>& fields) {
     try {
         AnalyticsEntry e{utcNow(), std::string(kind), std::string(name), fields};
-        json line = {{"time", e.time}, {"kind", e.kind}, {"name", e.name}, {"fields", json::object()}};
+        engine::Value fieldRecord = engine::Value::record();
         for (const auto& [k, v] : fields)
-            line["fields"][k] = v;
+            fieldRecord.set(k, v);
+        const engine::Value line = engine::Value::record(
+            {{"time", e.time}, {"kind", e.kind}, {"name", e.name}, {"fields", std::move(fieldRecord)}});
         entries_.push_back(std::move(e));
         // Names come from content and code; bytes that are not UTF-8 are replaced, not fatal.
-        return appendJsonLine(filePath(), line.dump(-1, ' ', false, json::error_handler_t::replace),
-                              "analytics");
+        return engine::JsonLinesFile(filePath(), "analytics").append(line);
     } catch (const std::exception& ex) {
         engine::Log::warning(std::string("analytics: could not record \"") + std::string(name) +
                              "\": " + ex.what());

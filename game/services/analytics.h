@@ -41,8 +41,6 @@ private:
     std::vector<AnalyticsEntry> entries_;
 };
 
-// Appends one line to a file in the data directory; false (and one log line) on failure.
-bool appendJsonLine(const std::string& path, const std::string& line, std::string_view who);
 std::string utcNow();
 
 } // namespace game

@@ -2,6 +2,7 @@
 
 #include "engine/anim/humanoid.h"
 #include "engine/core/engine.h"
+#include "engine/loaders/loaders.h"
 #include "engine/reflect/reflect.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@ std::shared_ptr<AnimatorController> graph(const std::string& json) {
 }
 
 std::shared_ptr<AnimatorController> humanoidGraph() {
+    // Its attacks name their swing sound: the content's asset loaders must be in place (a test
+    // of graph loading takes them away).
+    registerEngineAssetLoaders();
     std::string error;
     auto g = loadAnimatorController("humanoid", error);
     if (!g)

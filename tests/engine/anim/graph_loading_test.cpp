@@ -167,6 +167,7 @@ TEST(GraphLoading, CallbackFieldsComeFromTheGraphAndEveryAnimatorHasItsOwnRecord
 }
 
 TEST(GraphLoading, AssetFieldsAreLoadedThroughTheAssetLoader) {
+    setGraphAssetLoader(nullptr); // whatever the program installed at start-up
     const auto withSound = [](const std::string& name) {
         return variant("", R"(, "behaviours": [{"type": "TestRichCallback", "fields": {"sound": ")" + name +
                                R"("}}])");

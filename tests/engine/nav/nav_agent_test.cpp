@@ -243,6 +243,29 @@ TEST_F(NavAgentTest, SourcesOfAnAddedSceneAreBakedIntoTheMeshOnTheNextFrame) {
     EXPECT_FALSE(Navigation::samplePosition({40, 0, 0}, 1.0f, kNavAllAreas).has_value());
 }
 
+TEST_F(NavAgentTest, ASourceHandedAWholeGeometryBakesItWhereItsObjectStandsWithItsAreas) {
+    NavGeometry level;
+    level.addQuad({0, 0, 0}, {10, 0, 10}, 3);
+    level.addQuad({10, 0, 0}, {20, 0, 10}, 4);
+    level.addBox({5, 1, 5}, {2, 2, 2}, kNavObstacle);
+    GameObject& generated = world.create("Generated");
+    generated.transform().setPosition({40, 0, 0});
+    generated.addComponent<NavMeshSource>().setGeometry(std::move(level));
+    NavSystem& nav = world->subsystem<NavSystem>();
+    nav.setAreaName(3, "Pavement");
+    nav.setAreaName(4, "Park");
+    world.step();
+    EXPECT_EQ(Navigation::getAreaFromName("Park"), 4);
+    EXPECT_EQ(Navigation::getAreaFromName("Moon"), -1);
+    EXPECT_EQ(Navigation::areaMask({"Pavement", "Moon"}), 1 << 3);
+    const auto pavement = Navigation::samplePosition({42, 0, 2}, 0.5f, Navigation::areaMask({"Pavement"}));
+    ASSERT_TRUE(pavement.has_value());
+    EXPECT_EQ(pavement->area, 3);
+    EXPECT_FALSE(Navigation::samplePosition({45, 0, 5}, 0.5f, kNavAllAreas).has_value()) << "inside the box";
+    EXPECT_FALSE(Navigation::samplePosition({55, 0, 5}, 0.5f, 1 << 3).has_value()) << "the park is not pavement";
+    EXPECT_TRUE(Navigation::samplePosition({55, 0, 5}, 0.5f, 1 << 4).has_value());
+}
+
 TEST_F(NavAgentTest, BadSourceDataIsLoggedWithTheObjectAndLeftOut) {
     LogCapture log;
     auto& broken = world.create("Broken").addComponent<NavMeshSource>();

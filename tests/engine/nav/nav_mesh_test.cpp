@@ -298,6 +298,33 @@ TEST_F(NavMeshTest, TheInputHashChangesWithTheGeometryAndTheSettings) {
     EXPECT_NE(h, hashNavInput(b, {}));
     EXPECT_NE(h, hashNavInput(c, {}));
     EXPECT_NE(h, hashNavInput(a, taller));
+    // Every setting of the list is part of the key.
+    for (int k = 0; k < 8; ++k) {
+        NavBuildSettings changed;
+        int index = 0;
+        forEachNavSetting(changed, [&](const char*, auto& value) {
+            if (index++ == k)
+                value = value * 2 + 1;
+        });
+        EXPECT_NE(h, hashNavInput(a, changed)) << "setting " << k;
+    }
+}
+
+TEST_F(NavMeshTest, TheBytesKeepEverySettingOfTheBake) {
+    NavBuildSettings s;
+    s.agentRadius = 0.4f;
+    s.agentHeight = 1.8f;
+    s.maxSlope = 40.0f;
+    s.stepHeight = 0.3f;
+    s.cellSize = 0.3f;
+    s.cellHeight = 0.15f;
+    s.tileCells = 64;
+    s.minRegionArea = 3.0f;
+    const NavGeometry g = floorWithWall();
+    ASSERT_EQ(mesh.build(g, s).status, NavBuildStatus::Ok);
+    NavMesh loaded;
+    ASSERT_EQ(loaded.deserialize(mesh.serialize(), hashNavInput(g, s)), NavLoadStatus::Ok);
+    EXPECT_EQ(loaded.settings(), s);
 }
 
 class NavMeshBytesTest : public NavMeshTest {

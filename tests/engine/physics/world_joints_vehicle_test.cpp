@@ -196,6 +196,24 @@ TEST_F(WorldTest, APositiveSteeringAngleTurnsTheVehicleTowardsPlusX) {
     EXPECT_GT((pose.rotation * vec3::up).y, 0.9f) << "still upright";
 }
 
+TEST_F(WorldTest, AWheelWithoutGripNoLongerTurnsTheVehicle) {
+    ground();
+    const Car car = makeCar(world, {0, 0.55f, 0});
+    steps(50);
+    world.setVelocity(car.chassis, {0, 0, 10});
+    for (int i = 0; i < 4; ++i)
+        world.setFrictionSlip(car.vehicle, i, 0.0f); // on ice
+    for (int i = 0; i < 2; ++i)
+        world.setSteering(car.vehicle, i, 25);
+    steps(50);
+    const Vec3 forward = world.bodyPose(car.chassis).rotation * vec3::forward;
+    EXPECT_LT(std::abs(forward.x), 0.05f) << "the steered wheels slide";
+    EXPECT_GT(world.velocity(car.chassis).z, 9.0f);
+    logs.clear();
+    world.setFrictionSlip(car.vehicle, 0, std::nanf(""));
+    EXPECT_TRUE(logged("not finite"));
+}
+
 TEST_F(WorldTest, BadJointAndWheelInputIsRefusedWithALine) {
     const BodyId b = body({0, 0, 0});
     HingeDesc h;

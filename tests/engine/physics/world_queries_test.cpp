@@ -206,6 +206,26 @@ TEST_F(WorldTest, SphereAndBoxOverlapsFollowTheExactShapes) {
     world.overlapBox({10, 1.25f, 0}, {0.3f, 0.3f, 0.3f}, Quat(1, 0, 0, 0), kAllLayers,
                      TriggerHandling::Default, found);
     EXPECT_EQ(found.size(), 1u) << "a box against the capsule's cap";
+    // Boxes against the capsule (radius 0.5, caps centred at y = +-0.5) just clear and just in.
+    const Quat yawed = angleAxis(45, vec3::up);
+    struct BoxCase {
+        Vec3 centre;
+        Vec3 half;
+        Quat rotation;
+        bool found;
+        const char* what;
+    } boxes[] = {
+        {{10, 1.31f, 0}, {0.3f, 0.3f, 0.3f}, Quat(1, 0, 0, 0), false, "a hair above the cap"},
+        {{10.93f, 0, 0}, {0.3f, 0.3f, 0.3f}, yawed, false, "its corner short of the side"},
+        {{10.92f, 0, 0}, {0.3f, 0.3f, 0.3f}, yawed, true, "its corner in the side"},
+        {{10.56f, 1.06f, 0}, {0.2f, 0.2f, 0.2f}, Quat(1, 0, 0, 0), false, "off the cap's shoulder"},
+        {{10.545f, 1.045f, 0}, {0.2f, 0.2f, 0.2f}, Quat(1, 0, 0, 0), true, "on the cap's shoulder"},
+        {{10, 0, 0}, {3.0f, 0.05f, 0.05f}, Quat(1, 0, 0, 0), true, "a bar through the middle"},
+    };
+    for (const BoxCase& c : boxes) {
+        world.overlapBox(c.centre, c.half, c.rotation, kAllLayers, TriggerHandling::Default, found);
+        EXPECT_EQ(!found.empty(), c.found) << c.what;
+    }
     world.overlapBox({20, 0.2f, 0}, {0.3f, 0.1f, 0.3f}, turned, kAllLayers, TriggerHandling::Default, found);
     EXPECT_EQ(found.size(), 1u) << "a box against the mesh";
 }

@@ -1,15 +1,9 @@
-// The player's settings file and the settings screen's behaviour, and the window options of
-// the command line.
+// The player's settings file and store, and the window options of the command line. (The
+// settings screen, a menu behaviour, is tested with the menus.)
 #include "engine/core/files.h"
-#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/platform/player_settings.h"
-#include "engine/platform/settings_screen.h"
 #include "engine/platform/window_options.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/controls.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/rect_transform.h"
 #include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +21,7 @@ TEST(PlayerSettingsFile, SavedSettingsLoadBackTheSame) {
     s.windowWidth = 1600;
     s.windowHeight = 900;
     s.touchControls = TouchControlsMode::Off;
+    s.captureMouse = true;
     ASSERT_TRUE(s.save(dir.path()));
     EXPECT_EQ(PlayerSettings::load(dir.path()), s);
 }
@@ -57,6 +52,7 @@ TEST(PlayerSettingsFile, BadValuesKeepTheirDefaultAndNameTheKey) {
         {R"({"lookSensitivity": 0})", "", slow},
         {R"({"fullscreen": "yes"})", "fullscreen", PlayerSettings()},
         {R"({"touchControls": "sometimes"})", "touchControls", PlayerSettings()},
+        {R"({"mouseLook": "wiggle"})", "mouseLook", PlayerSettings()},
         {R"({"windowWidth": 1.5})", "windowWidth", PlayerSettings()},
         {R"([1, 2])", "not a JSON object", PlayerSettings()},
         {R"({"musicVolume": )", "not a JSON object", PlayerSettings()},
@@ -71,6 +67,38 @@ TEST(PlayerSettingsFile, BadValuesKeepTheirDefaultAndNameTheKey) {
             EXPECT_TRUE(log.contains(LogLevel::Warning, c.key));
             EXPECT_TRUE(log.contains(LogLevel::Warning, "settings.json"));
         }
+    }
+}
+
+TEST(PlayerSettingsFile, AFileThatCannotCrashTheStartAndIsKeptAsideBeforeTheNextSaveReplacesIt) {
+    struct Case {
+        std::string text;
+        const char* said;
+        float soundVolume;
+    };
+    const std::vector<Case> cases = {
+        {std::string(100000, '[') + std::string(100000, ']'), "nested deeper than 256 levels", 1.0f},
+        {R"({"soundVolume": 0.2, "musicVolume": )" + std::string(300, '[') + std::string(300, ']') + "}",
+         "nested deeper than 256 levels", 1.0f},
+        {R"({"soundVolume": 0.2, "musicVolume": 1e400})", "number overflow parsing '1e400'", 1.0f},
+        {R"({"soundVolume": 0.2, "musicVolume": [)" + std::string(200, '[') + std::string(201, ']') + "}",
+         "\"musicVolume\" needs a number, found [[[[", 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 50));
+        TempDir dir;
+        const std::string path = dir.path() + "/settings.json";
+        ASSERT_TRUE(writeFileAtomic(path, c.text));
+        LogCapture log;
+        const PlayerSettings loaded = PlayerSettings::load(dir.path());
+        EXPECT_FLOAT_EQ(loaded.soundVolume, c.soundVolume);
+        EXPECT_FLOAT_EQ(loaded.musicVolume, 1.0f);
+        EXPECT_TRUE(log.contains(LogLevel::Warning, c.said));
+        EXPECT_TRUE(log.contains(LogLevel::Warning, "kept as " + path + ".bad"));
+        for (const LogLine& l : log.lines())
+            EXPECT_LT(l.message.size(), 400u) << "a bad value is quoted cut short";
+        ASSERT_TRUE(loaded.save(dir.path()));
+        EXPECT_EQ(readTextFile(path + ".bad").value(), c.text) << "the broken file outlives the next save";
     }
 }
 
@@ -125,105 +153,6 @@ TEST(PlayerSettingsStore, SettingsAreKeptInTheConfigDirectoryNotInThePreferences
     EXPECT_FALSE(world->prefs().hasKey("soundVolume"));
     world.restart();
     EXPECT_FLOAT_EQ(world->subsystem<PlayerSettingsStore>().values().soundVolume, 0.4f);
-}
-
-class Screen : public ::testing::Test {
-protected:
-    void SetUp() override {
-        canvas = &world.create("Canvas");
-        canvas->addComponent<RectTransform>();
-        canvas->addComponent<Canvas>();
-        auto slider = [&](const char* name) {
-            GameObject& g = world.create(name, canvas);
-            g.addComponent<RectTransform>().setSizeDelta({300.0f, 30.0f});
-            return &g.addComponent<Slider>();
-        };
-        music = slider("Music");
-        sound = slider("Sound");
-        sensitivity = slider("Sensitivity");
-        GameObject& fs = world.create("Fullscreen", canvas);
-        fs.addComponent<RectTransform>();
-        fullscreen = &fs.addComponent<Button>();
-        fullscreenLabel = &fs.addComponent<Text>();
-        GameObject& tc = world.create("Touch", canvas);
-        tc.addComponent<RectTransform>();
-        touch = &tc.addComponent<Button>();
-        touchLabel = &tc.addComponent<Text>();
-
-        PlayerSettings s;
-        s.musicVolume = 0.2f;
-        s.lookSensitivity = 1.5f;
-        world->subsystem<PlayerSettingsStore>().set(s);
-
-        GameObject& screenObj = world.create("Settings", canvas);
-        screenObj.setActive(false);
-        screen = &screenObj.addComponent<SettingsScreen>();
-        screen->musicSlider = music;
-        screen->soundSlider = sound;
-        screen->sensitivitySlider = sensitivity;
-        screen->fullscreenButton = fullscreen;
-        screen->fullscreenLabel = fullscreenLabel;
-        screen->touchControlsButton = touch;
-        screen->touchControlsLabel = touchLabel;
-        screenObj.setActive(true);
-    }
-    PlayerSettingsStore& store() { return world->subsystem<PlayerSettingsStore>(); }
-    PlayerSettings onDisk() { return PlayerSettings::load(world->paths().configDir); }
-
-    TestWorld world;
-    GameObject* canvas = nullptr;
-    Slider *music = nullptr, *sound = nullptr, *sensitivity = nullptr;
-    Button *fullscreen = nullptr, *touch = nullptr;
-    Text *fullscreenLabel = nullptr, *touchLabel = nullptr;
-    SettingsScreen* screen = nullptr;
-};
-
-TEST_F(Screen, OpeningShowsTheStoredValues) {
-    EXPECT_FLOAT_EQ(music->value(), 0.2f);
-    EXPECT_FLOAT_EQ(sound->value(), 1.0f);
-    EXPECT_FLOAT_EQ(sensitivity->value(), 1.5f);
-    EXPECT_FLOAT_EQ(sensitivity->maxValue(), PlayerSettings::kMaxSensitivity);
-    EXPECT_EQ(fullscreenLabel->text, "Fullscreen: Off");
-    EXPECT_EQ(touchLabel->text, "Touch controls: Auto");
-}
-
-TEST_F(Screen, SlidersApplyAtOnceAndAreWrittenWhenTheScreenCloses) {
-    int applied = 0;
-    store().addListener([&](const PlayerSettings&) { ++applied; });
-    music->setValue(0.7f);
-    sound->setValue(0.1f);
-    EXPECT_FLOAT_EQ(store().values().musicVolume, 0.7f);
-    EXPECT_EQ(applied, 2);
-    EXPECT_FLOAT_EQ(onDisk().musicVolume, 0.2f);
-    screen->gameObject().setActive(false);
-    EXPECT_FLOAT_EQ(onDisk().musicVolume, 0.7f);
-    EXPECT_FLOAT_EQ(onDisk().soundVolume, 0.1f);
-    // A closed screen no longer listens to its sliders.
-    music->setValue(0.4f);
-    EXPECT_FLOAT_EQ(store().values().musicVolume, 0.7f);
-}
-
-TEST_F(Screen, ButtonsToggleFullscreenAndCycleTheTouchControls) {
-    fullscreen->press();
-    EXPECT_TRUE(store().values().fullscreen);
-    EXPECT_TRUE(onDisk().fullscreen);
-    EXPECT_EQ(fullscreenLabel->text, "Fullscreen: On");
-    const char* labels[] = {"Touch controls: On", "Touch controls: Off", "Touch controls: Auto"};
-    for (const char* expected : labels) {
-        touch->press();
-        EXPECT_EQ(touchLabel->text, expected);
-    }
-    EXPECT_EQ(onDisk().touchControls, TouchControlsMode::Auto);
-}
-
-TEST_F(Screen, ResetBringsBackTheDefaultsButKeepsTheWindowSize) {
-    PlayerSettings s = store().values();
-    s.windowWidth = 1600;
-    store().set(s);
-    screen->ResetToDefaults();
-    EXPECT_FLOAT_EQ(music->value(), 1.0f);
-    EXPECT_FLOAT_EQ(sensitivity->value(), 1.0f);
-    EXPECT_EQ(store().values().windowWidth, 1600);
 }
 
 TEST(WindowOptionsParsing, ReadsItsOptionsAndRefusesBadValues) {

@@ -5,13 +5,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/platform/player_settings.h"
-#include "engine/platform/virtual_display.h"
 #include "engine/platform/windowed_run.h"
 #include "engine/scene/script_runner.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/support/test_world.h"
+#include "tests/support/virtual_display.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -64,6 +64,21 @@ TEST(NoDisplay, TheRunEndsWithOneClearLineAndStatusTwo) {
     EXPECT_EQ(status, 2);
     EXPECT_EQ(err, "karvossa: no display found: run with --headless, or under xvfb-run\n");
     EXPECT_EQ(world->time().frameCount, 0u);
+}
+
+TEST(NoDisplay, AVideoDriverThatShowsNoWindowCountsAsNoDisplay) {
+    for (const char* name : {"offscreen", "dummy"}) {
+        EnvVar display("DISPLAY", nullptr);
+        EnvVar wayland("WAYLAND_DISPLAY", nullptr);
+        EnvVar driver("SDL_VIDEODRIVER", name);
+        TestWorld world;
+        ::testing::internal::CaptureStderr();
+        const int status = runWindowed(world.engine(), WindowOptions{}, nullptr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << name;
+        EXPECT_EQ(err, "karvossa: no display found: run with --headless, or under xvfb-run\n") << name;
+        EXPECT_EQ(world->time().frameCount, 0u) << name;
+    }
 }
 
 class Windowed : public ::testing::Test {

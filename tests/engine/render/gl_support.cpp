@@ -1,6 +1,6 @@
 #include "tests/engine/render/gl_support.h"
 
-#include "engine/platform/virtual_display.h"
+#include "tests/support/virtual_display.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,6 +11,7 @@
 #include "engine/render/render_shape.h"
 #include "engine/render/render_target_image.h"
 #include "engine/render/skeleton_figure.h"
+#include "engine/render/static_shapes.h"
 #include "engine/render/world_renderer.h"
 #include "engine/ui/graphic.h"
 #include "tests/engine/render/city_fixture.h"
@@ -20,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace engine::testing {
@@ -89,6 +93,70 @@ TEST(ShapePieces, EachShapeIsMadeOfTheUnitMeshesPlacedByItsSizeAndTransform) {
     std::vector<FigurePiece> none;
     WorldRenderer::appendShape(s, none);
     EXPECT_TRUE(none.empty());
+}
+
+// A flat right triangle as a wedge piece, legs a and b (x, z) from its right-angled corner.
+StaticPiece wedgePiece(Vec2 corner, Vec2 a, Vec2 b, float thickness, Color color) {
+    StaticPiece p;
+    p.mesh = MeshKind::Wedge;
+    p.model[0] = Vec4(a.x, 0.0f, a.y, 0.0f);
+    p.model[1] = Vec4(0.0f, thickness, 0.0f, 0.0f);
+    p.model[2] = Vec4(b.x, 0.0f, b.y, 0.0f);
+    const Vec2 c = corner + 0.5f * (a + b);
+    p.model[3] = Vec4(c.x, 0.5f * thickness, c.y, 1.0f);
+    p.color = color;
+    return p;
+}
+
+StaticPiece boxPiece(Vec3 at, Vec3 size, Color color) {
+    StaticPiece p;
+    p.model = glm::scale(glm::translate(Mat4(1.0f), at), size);
+    p.color = color;
+    return p;
+}
+
+// The world frame is built without a GPU: what a static batch puts into it can be counted.
+TEST(StaticBatch, ItsPiecesAreCulledByCellsAndDrawnAsTheSameInstancesAsShapes) {
+    TestWorld world;
+    GameObject& cam = world.create("Main Camera");
+    cam.tag = "MainCamera";
+    cam.transform().setPosition({0.0f, 2.0f, 0.0f});
+    Camera& camera = cam.addComponent<Camera>();
+    // Ten cells' worth of boxes ahead of the camera, ten behind it, 50 m apart.
+    std::vector<StaticPiece> pieces;
+    for (int k = 0; k < 10; ++k) {
+        pieces.push_back(boxPiece({0.0f, 1.0f, 20.0f + 50.0f * static_cast<float>(k)}, Vec3(2.0f), Color::red()));
+        pieces.push_back(boxPiece({0.0f, 1.0f, -20.0f - 50.0f * static_cast<float>(k)}, Vec3(2.0f), Color::green()));
+    }
+    pieces.push_back(wedgePiece({-3.0f, 10.0f}, {2.0f, 0.0f}, {0.0f, 2.0f}, 0.2f, Color::white()));
+    StaticShapes& batch = world.create("City").addComponent<StaticShapes>();
+    batch.setPieces(pieces, 48.0f);
+    EXPECT_EQ(batch.pieceCount(), pieces.size());
+    EXPECT_GE(batch.cells().size(), 20u);
+    // The same box as a shape, for its instance.
+    GameObject& shapeObject = world.create("Shape");
+    shapeObject.transform().setPosition({0.0f, 1.0f, 20.0f});
+    RenderShape& shape = shapeObject.addComponent<RenderShape>();
+    shape.size = Vec3(2.0f);
+    shape.color = Color::red();
+    world.step();
+
+    WorldRenderer renderer;
+    WorldFrame frame;
+    renderer.build(world.engine(), camera, 16.0f / 9.0f, frame);
+    const int boxes = frame.counts[static_cast<int>(MeshKind::Box)];
+    EXPECT_EQ(boxes, 11) << "the ten boxes ahead and the shape";
+    EXPECT_EQ(frame.counts[static_cast<int>(MeshKind::Wedge)], 1);
+    EXPECT_EQ(renderer.lastShapeCount(), pieces.size() + 1);
+    EXPECT_GE(renderer.lastCulledCount(), 10u);
+    int same = 0;
+    for (int i = 0; i < boxes; ++i)
+        same += std::memcmp(&frame.instances[static_cast<std::size_t>(i)], &frame.instances[0], sizeof(MeshInstance)) == 0;
+    EXPECT_EQ(same, 2) << "the shape and the static box at the same place are one instance";
+
+    batch.setEnabled(false);
+    renderer.build(world.engine(), camera, 16.0f / 9.0f, frame);
+    EXPECT_EQ(frame.counts[static_cast<int>(MeshKind::Box)], 1);
 }
 
 class Scene3d : public ::testing::Test {
@@ -188,6 +256,24 @@ TEST_F(Scene3d, EveryShapeKindIsDrawnLitWhereItStands) {
         EXPECT_TRUE(near(p.at(10, 700), kSky, 0.02f));
         s.gameObject().setActive(false);
     }
+}
+
+TEST_F(Scene3d, WedgesLieLitAndAlikeWhicheverWayTheirLegsRun) {
+    addCamera({0.0f, 8.0f, -3.0f}, {0.0f, 0.0f, 1.0f});
+    // Two halves of one square: the second's legs run the other way round (a mirrored matrix).
+    const Color grey(0.6f, 0.6f, 0.6f, 1.0f);
+    const StaticPiece pieces[] = {wedgePiece({-2.0f, -1.0f}, {4.0f, 0.0f}, {0.0f, 4.0f}, 0.1f, grey),
+                                  wedgePiece({2.0f, 3.0f}, {0.0f, -4.0f}, {-4.0f, 0.0f}, 0.1f, grey)};
+    world.create("Ground").addComponent<StaticShapes>().setPieces(pieces);
+    Camera& cam = *Camera::main(world.engine());
+    const Pixels p = draw();
+    const Vec3 first = cam.worldToScreenPoint({-1.0f, 0.1f, 0.0f});
+    const Vec3 second = cam.worldToScreenPoint({1.0f, 0.1f, 2.0f});
+    const Color a = p.at(static_cast<int>(first.x), static_cast<int>(first.y));
+    const Color b = p.at(static_cast<int>(second.x), static_cast<int>(second.y));
+    EXPECT_GT(a.r, 0.3f);
+    EXPECT_LT(difference(a, b), 0.03f);
+    EXPECT_GT(difference(a, kSky), 0.1f);
 }
 
 TEST_F(Scene3d, EmissionGlowsWithoutLightAndWindowsLightUpBuildingWalls) {

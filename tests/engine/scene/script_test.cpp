@@ -1,12 +1,15 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/scene/scene_dump.h"
 #include "engine/scene/script_ext.h"
 #include "engine/scene/script_runner.h"
 #include "tests/engine/scene/scene_fixture.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 
 using namespace engine;
 using namespace scenetest;
@@ -24,20 +27,27 @@ std::vector<Mark> g_marks;
 // Steps of a test module, registered the way other modules register theirs.
 void registerTestSteps() {
     static const bool done = [] {
-        script::registerStep("test.mark", [](script::Context& ctx, const json& s) {
-            g_marks.push_back({s["test.mark"].get<std::string>(), ctx.runTime(), ctx.engine().time().time});
+        script::registerStep("test.mark", [](script::Context& ctx, const Value& s) {
+            g_marks.push_back({s["test.mark"].asString(), ctx.runTime(), ctx.engine().time().time});
             return script::Outcome::success();
         });
-        script::registerStep("test.log", [](script::Context&, const json& s) {
-            Log::info(s["test.log"].get<std::string>());
+        script::registerStep("test.log", [](script::Context&, const Value& s) {
+            Log::info(s["test.log"].asString());
             return script::Outcome::success();
         });
-        script::registerStep("test.hold", [](script::Context& ctx, const json& s) {
+        script::registerStep("test.hold", [](script::Context& ctx, const Value& s) {
             script::Outcome out;
-            const double until = ctx.runTime() + s["test.hold"].get<double>();
+            const double until = ctx.runTime() + s["test.hold"].asNumber();
             out.done = [&ctx, until] { return ctx.runTime() + 1e-6 >= until; };
             return out;
         });
+        // Takes "test.hold" as a key of its own, as the input module's "button" takes "hold".
+        script::registerStep("test.press", [](script::Context& ctx, const Value& s) {
+            g_marks.push_back({"press " + s["test.press"].asString() + " " + s["test.hold"].dump(),
+                               ctx.runTime(), ctx.engine().time().time});
+            return script::Outcome::success();
+        });
+        script::declareStepKeys("test.press", {"test.hold"});
         return true;
     }();
     (void)done;
@@ -165,7 +175,7 @@ TEST_F(Script, EveryExpectationKindPassesAndFails) {
 
 TEST_F(Script, ExitStatusesTellSuccessAFailedStepAndAMalformedScript) {
     struct Case {
-        const char* script;
+        std::string script;
         std::optional<long long> frames;
         int status;
         const char* line;
@@ -188,6 +198,11 @@ TEST_F(Script, ExitStatusesTellSuccessAFailedStepAndAMalformedScript) {
          "script step 0 {\"at\":5,\"expect\":{\"scene\":\"Market\"}} failed: not reached: the run ended at "
          "0.983 s"},
         {"not json", {}, 2, "not valid JSON"},
+        {R"([{"at": 1e400, "expect": {"scene": "Market"}}])", {}, 2,
+         "not valid JSON: at line 1, column 9: number overflow parsing '1e400'"},
+        {R"([{"at": 0.5, "expect": {"scene": "Market"}, "note": )" + std::string(50000, '[') +
+             std::string(50000, ']') + "}]",
+         {}, 2, "not valid JSON: at line 1, column 307: nested deeper than 256 levels"},
         {R"({"steps": []})", {}, 2, "only version 1 scripts"},
         {R"([{"jump": 1}])", {}, 2, R"(step 0 {"jump":1}: unknown step kind)"},
         {R"([{"call": "#Shop", "test.mark": "x", "op": "Buy"}])", {}, 2, "names two kinds"},
@@ -201,12 +216,37 @@ TEST_F(Script, ExitStatusesTellSuccessAFailedStepAndAMalformedScript) {
          {},
          2,
          "relative to the data directory"},
+        {R"([{"wait": 3}])", {}, 2, R"("wait" is an object)"},
+        {R"([{"wait": {"colour": 1}}])", {}, 2, "unknown expectation"},
+        {R"([{"wait": {"scene": "Market"}, "timeout": -1}])",
+         {},
+         2,
+         R"("timeout" is seconds of run time, 0 or more)"},
+        {R"([{"wait": {"scene": "Market"}, "for": 1}])", {}, 2, R"(unknown key "for")"},
+        {R"([{"wait": {"pref": "x", "equals": 1, "below": "a"}}])", {}, 2, R"("below" is a number)"},
+        {R"([{"expect": {"pref": "x", "absent": true, "below": 3}}])", {}, 2, "needs either"},
+        {R"([{"expect": {"field": "#Shop", "name": "Cash", "above": true}}])",
+         {},
+         2,
+         R"("above" is a number)"},
+        {R"([{"expect": {"field": "#Shop", "name": "Cash"}}])", {}, 2, R"("field" needs "equals", "below")"},
+        {R"([{"expect": {"count": "#Shop"}}])", {}, 2, R"("count" needs "equals")"},
+        {R"([{"expect": {"count": "#Shop[1]", "equals": 1}}])", {}, 2, "names components by type"},
+        {R"([{"expect": {"count": "@City/Supplier", "equals": 1}}])", {}, 2, "names components by type"},
+        {R"([{"expect": {"count": "#Shop", "active": 1, "equals": 1}}])",
+         {},
+         2,
+         R"("active" is true or false)"},
+        {R"([{"expect": {"count": "#Shop", "equals": "three"}}])", {}, 2, R"("equals" is a number)"},
+        {R"([{"expect": {"log": "x", "absent": 1}}])", {}, 2, R"("absent" is true or false)"},
+        {R"([{"expect": {"count": "#Nothing", "equals": 0}}])", {}, 1, "unknown type"},
     };
     for (const auto& c : cases) {
         LogCapture log;
-        EXPECT_EQ(run(c.script, c.frames), c.status) << c.script;
+        const std::string shown = c.script.substr(0, 80);
+        EXPECT_EQ(run(c.script, c.frames), c.status) << shown;
         if (*c.line) {
-            EXPECT_TRUE(log.contains(LogLevel::Error, c.line)) << c.script << " should log: " << c.line;
+            EXPECT_TRUE(log.contains(LogLevel::Error, c.line)) << shown << " should log: " << c.line;
         }
     }
     HeadlessRun r;
@@ -230,6 +270,127 @@ TEST_F(Script, AStepWithADoneWaitHoldsTheStepsWithoutAtThatFollowIt) {
     EXPECT_NEAR(g_marks[0].runTime, 0.1, 1e-5);
     EXPECT_NEAR(g_marks[1].runTime, 0.25, 1e-5);
     EXPECT_NEAR(g_marks[2].runTime, 0.25 + 1.0 / 60, 1e-5) << "a load switches in at the end of its frame";
+}
+
+TEST_F(Script, ComparisonsCountsAndAbsentLogLinesHoldAndFailNamingWhatWasFound) {
+    struct Case {
+        json expect;
+        bool holds;
+        const char* found;
+    };
+    const std::vector<Case> cases = {
+        {{{"pref", "cash"}, {"below", 300}}, true, ""},
+        {{{"pref", "cash"}, {"below", 250}}, false, "pref \"cash\" is 250, not below 250"},
+        {{{"pref", "cash"}, {"above", 249}}, true, ""},
+        {{{"pref", "cash"}, {"atLeast", 250}, {"atMost", 250}}, true, ""},
+        {{{"pref", "cash"}, {"atLeast", 200}, {"atMost", 249}},
+         false,
+         "pref \"cash\" is 250, not at most 249"},
+        {{{"pref", "cash"}, {"equals", 250}, {"above", 250}}, false, "not above 250"},
+        {{{"pref", "ratio"}, {"atLeast", 0.50005}}, true, ""}, // within 1e-4 counts as equal
+        {{{"pref", "ratio"}, {"below", 0.5}}, false, "pref \"ratio\" is 0.5, not below 0.5"},
+        {{{"pref", "ratio"}, {"above", 0.25}}, true, ""},
+        {{{"pref", "name"}, {"above", 1}}, false, "pref \"name\" is \"Ann\", not a number"},
+        {{{"pref", "missing"}, {"below", 1}}, false, "pref \"missing\" is absent"},
+        {{{"field", "#Shop"}, {"name", "Cash"}, {"above", 49}, {"below", 51}}, true, ""},
+        {{{"field", "#Shop"}, {"name", "Cash"}, {"below", 50}}, false, "#Shop.Cash is 50, not below 50"},
+        {{{"field", "#Shop"}, {"name", "Price"}, {"atMost", 2.25}}, true, ""},
+        {{{"field", "#Shop"}, {"name", "Price"}, {"atLeast", 3}},
+         false,
+         "#Shop.Price is 2.25, not at least 3"},
+        {{{"field", "#Shop"}, {"name", "Cash"}, {"equals", 50}, {"atLeast", 10}}, true, ""},
+        {{{"field", "#Shop"}, {"name", "Title"}, {"atLeast", 1}},
+         false,
+         "#Shop.Title is \"Corner\", not a number"},
+        {{{"count", "#Shop"}, {"equals", 3}}, true, ""}, // subclasses and inactive objects count
+        {{{"count", "#Shop"}, {"active", true}, {"equals", 2}}, true, ""},
+        {{{"count", "#BigShop"}, {"active", true}, {"atLeast", 1}},
+         false,
+         "the count of active #BigShop is 0, not at least 1"},
+        {{{"count", "#Shop"}, {"below", 3}}, false, "the count of #Shop is 3, not below 3"},
+        {{{"count", "@City/Supplier#Shop"}, {"equals", 1}}, true, ""},
+        {{{"count", "@City/Door#Shop"}, {"equals", 0}}, true, ""},
+        {{{"count", "@Nowhere#Shop"}, {"equals", 0}}, false, "no object at @Nowhere"},
+        {{{"count", "#Shop.Cash"}, {"equals", 1}}, false, "#Shop.Cash names no type of component"},
+        {{{"log", "Hello"}, {"absent", true}}, true, ""},
+        {{{"log", "hello"}, {"absent", false}}, true, ""},
+        {{{"log", "hello"}, {"absent", true}},
+         false,
+         "a line containing \"hello\" was logged: \"hello there\""},
+    };
+    world->prefs().setInt("cash", 250);
+    world->prefs().setFloat("ratio", 0.5f);
+    world->prefs().setString("name", "Ann");
+    for (const auto& c : cases) {
+        LogCapture log;
+        const json script = json::array({{{"test.log", "hello there"}}, {{"expect", c.expect}}});
+        EXPECT_EQ(run(script.dump()), c.holds ? 0 : 1) << c.expect;
+        if (!c.holds) {
+            const std::string line = "script step 1 {\"expect\":" + c.expect.dump() + "} failed: ";
+            EXPECT_TRUE(log.contains(LogLevel::Error, line)) << c.expect;
+            EXPECT_TRUE(log.contains(LogLevel::Error, c.found))
+                << "expected " << c.found << " for " << c.expect;
+        }
+    }
+}
+
+TEST_F(Script, AWaitHoldsTheStepsAfterItUntilItsExpectationHoldsAndCostsNoFrameWhenItHoldsAtOnce) {
+    const int status = run(R"([
+        {"wait": {"field": "#Shop", "name": "Cash", "equals": 50}, "timeout": 1},
+        {"test.mark": "at once"},
+        {"wait": {"field": "#Shop", "name": "Cash", "below": 10}, "timeout": 2},
+        {"test.mark": "after"},
+        {"at": 0.5, "set": "#Shop", "field": "Cash", "value": 7},
+        {"at": 0.25, "test.mark": "timed"}
+    ])");
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(marks(), (std::vector<std::string>{"at once", "timed", "after"}));
+    EXPECT_EQ(g_marks[0].runTime, 0.0) << "a wait that holds at once costs no frame";
+    EXPECT_NEAR(g_marks[1].runTime, 0.25, 1e-5) << "steps with \"at\" keep their time";
+    EXPECT_NEAR(g_marks[2].runTime, 0.5 + 1.0 / 60, 1e-5)
+        << "the wait sees the change at the next frame's start";
+}
+
+TEST_F(Script, AWaitThatNeverHoldsFailsAtItsTimeoutNamingTheLastValueSeen) {
+    world->prefs().setInt("cash", 250);
+    {
+        LogCapture log;
+        EXPECT_EQ(run(R"([
+            {"at": 0.1, "wait": {"pref": "cash", "atLeast": 300}, "timeout": 0.5},
+            {"test.mark": "after"},
+            {"at": 0.55, "test.mark": "while waiting"},
+            {"at": 0.7, "test.mark": "too late"}
+        ])"),
+                  1);
+        EXPECT_EQ(marks(), std::vector<std::string>{"while waiting"});
+        EXPECT_TRUE(log.contains(LogLevel::Error,
+                                 "script step 0 {\"at\":0.1,\"wait\":{\"pref\":\"cash\",\"atLeast\":300},"
+                                 "\"timeout\":0.5} failed: did not hold within 0.5 s: pref \"cash\" "
+                                 "is 250, not at least 300"));
+        EXPECT_NEAR(world->subsystem<ScriptRunner>().runTime(), 0.6, 1.0 / 60 + 1e-5);
+    }
+    {
+        LogCapture log;
+        world->prefs().setInt("cash", 270);
+        EXPECT_EQ(run(R"([{"wait": {"pref": "cash", "atLeast": 300}, "timeout": 5}])", 30), 1);
+        EXPECT_TRUE(log.contains(LogLevel::Error,
+                                 "failed: not over: the run ended at 0.483 s of run time; still "
+                                 "waiting: pref \"cash\" is 270, not at least 300"))
+            << "a run given a length fails a wait it ends in the middle of";
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(run(R"([{"wait": {"scene": "Other"}, "timeout": 0}])"), 1);
+        EXPECT_TRUE(log.contains(LogLevel::Error, "did not hold within 0 s: scene \"Other\" is not loaded"));
+    }
+}
+
+TEST_F(Script, AKeyAKindTakesAsItsOwnIsNotASecondKindInItsSteps) {
+    EXPECT_EQ(run(R"([{"test.press": "a", "test.hold": 0.5}, {"test.mark": "next"}])"), 0);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"press a 0.5", "next"}));
+    LogCapture log;
+    EXPECT_EQ(run(R"([{"test.mark": "a", "test.hold": 0.5}])"), 2) << "test.mark takes no such key";
+    EXPECT_TRUE(log.contains(LogLevel::Error, R"(the step names two kinds, "test.hold" and "test.mark")"));
 }
 
 TEST_F(Script, DumpsListTheLoadedScenesInTheDocumentedLayout) {
@@ -275,6 +436,36 @@ TEST_F(Script, DumpsListTheLoadedScenesInTheDocumentedLayout) {
     const json end = json::parse(*readTextFile(dir.path() + "/end.json"));
     EXPECT_EQ(end["scenes"][0]["objects"][0]["children"][0]["components"][1]["fields"]["Cash"], 45)
         << "--dump is written at the end of the run";
+}
+
+TEST_F(Script, ADumpKeepsShortNumberArraysOnOneLineAndListsOneItemPerLine) {
+    ASSERT_NE(loadNow("Market"), nullptr);
+    component<Shop>("City/Supplier")->Counts = {1, 2, 3, 4, 5};
+    const std::string text = dumpScenes(world.engine());
+    EXPECT_EQ(text.rfind("{\n  \"scenes\": [\n    {\n      \"name\": \"Market\",\n", 0), 0u)
+        << "two spaces a level\n"
+        << text.substr(0, 200);
+    const std::pair<const char*, const char*> layouts[] = {
+        {"world position", R"("position": \[1\.0, 2\.0, 3\.0\],)"},
+        {"Euler angles", R"("rotation": \[0\.0, 90\.0, 0\.0\],)"},
+        {"a vector field", R"("Spot": \[1\.0, 0\.0, -1\.0\],)"},
+        {"a rotation field", R"("Facing": \[0\.0, 45\.0, 0\.0\],)"},
+        {"a colour", R"("Tint": \[1\.0, 0\.0, 0\.0, 0\.50[0-9]*\],)"},
+        {"an empty list", R"("children": \[\])"},
+        {"a list of records", R"("Orders": \[\n +\{\n +"Quantity": 4,)"},
+        {"a list of five numbers", R"("Counts": \[\n +1,\n +2,\n +3,\n +4,\n +5\n +\],)"},
+    };
+    for (const auto& [what, pattern] : layouts)
+        EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << what;
+    // No other number stands on a line of its own.
+    std::istringstream lines(text);
+    int alone = 0;
+    for (std::string line; std::getline(lines, line);)
+        alone += std::regex_match(line, std::regex(R"( *-?[0-9][0-9.e+-]*,?)"));
+    EXPECT_EQ(alone, 5);
+    const json tree = json::parse(text);
+    EXPECT_EQ(tree["scenes"][0]["objects"][0]["children"][0]["components"][1]["fields"]["Counts"],
+              json({1, 2, 3, 4, 5}));
 }
 
 TEST(ContentSandbox, TheSandboxSceneRunsHeadlessAndAFailingExpectationExitsOneNamingTheStep) {

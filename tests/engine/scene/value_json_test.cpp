@@ -1,5 +1,5 @@
-#include "engine/scene/script_ext.h"
 #include "engine/scene/targets.h"
+#include "engine/scene/value_json.h"
 #include "tests/engine/scene/scene_fixture.h"
 
 #include <nlohmann/json.hpp>

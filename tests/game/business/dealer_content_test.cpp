@@ -9,13 +9,12 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "game/business/bag_items.h"
 #include "game/business/data_manager.h"
-#include "game/business/drag_drop.h"
 #include "game/business/drug_customer.h"
+#include "game/business/drug_customer_handler.h"
 #include "game/business/drug_customer_order_generator.h"
-#include "game/business/drug_customer_panel.h"
-#include "game/business/drug_supplier.h"
-#include "game/framework/relays.h"
+#include "game/framework/volume_relays.h"
 #include "tests/game/business/dealer_content.h"
 #include "tests/support/test_world.h"
 
@@ -157,6 +156,8 @@ protected:
         click(kApp + "Close");
 
         ASSERT_TRUE(at(kDealer + "DealerCity/Supplier").activeInHierarchy());
+        ASSERT_TRUE(at(kDealer + "DealerCity/Supplier/Approach").activeInHierarchy())
+            << "the purchase armed the supplier's approach";
         approach(kDealer + "DealerCity/Supplier/Approach");
         w().stepSeconds(1.2f);
         const int heldBefore = held(mail->drugType);
@@ -241,6 +242,25 @@ TEST_F(DealerContent, TwoDeliveriesFromAFreshInstallAndASecondRunThatKeepsTheMai
     EXPECT_EQ(Prefs::getInt("cash"), cash);
     EXPECT_EQ(mailRows().size(), mailsAgain.size());
     EXPECT_TRUE(at(kDealer + "DealerCanvas/MobileBtn").activeSelf()) << "the tutorial was finished";
+}
+
+TEST_F(DealerContent, TheNewMailAlertShowsASecondAfterNewMailsAndStaysSixSeconds) {
+    loadCity();
+    GameObject& alert = at(kDealer + "DealerCanvas/Banners/MailNotification");
+    w().stepSeconds(8.0f); // the alert of the mails the mode started with has come and gone
+    ASSERT_FALSE(alert.activeSelf());
+    DrugCustomerOrderGenerator::Instance()->GenerateOrder();
+    float shownAt = -1.0f, hiddenAt = -1.0f;
+    for (int frame = 1; frame <= 9 * 60 && hiddenAt < 0.0f; ++frame) {
+        w().step();
+        const float t = static_cast<float>(frame) / 60.0f;
+        if (shownAt < 0.0f && alert.activeSelf())
+            shownAt = t;
+        else if (shownAt >= 0.0f && !alert.activeSelf())
+            hiddenAt = t;
+    }
+    EXPECT_NEAR(shownAt, 1.0f, 0.05f);
+    EXPECT_NEAR(hiddenAt - shownAt, 6.0f, 0.05f);
 }
 
 } // namespace

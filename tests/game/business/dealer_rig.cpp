@@ -11,18 +11,23 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "game/business/bag_items.h"
+#include "game/business/collect_drug_item.h"
 #include "game/business/data_manager.h"
-#include "game/business/drag_drop.h"
-#include "game/business/drug_basket.h"
 #include "game/business/drug_customer.h"
+#include "game/business/drug_customer_handler.h"
+#include "game/business/drug_customer_manager.h"
 #include "game/business/drug_customer_order_generator.h"
-#include "game/business/drug_customer_panel.h"
 #include "game/business/drug_dealer_toturial.h"
+#include "game/business/drug_item_data.h"
+#include "game/business/drug_items_manager.h"
 #include "game/business/drug_music.h"
 #include "game/business/drug_supplier.h"
+#include "game/business/drug_supplier_manager.h"
 #include "game/business/notification_controller.h"
 #include "game/business/profit_controller.h"
 #include "game/business/progess_controller.h"
+#include "game/business/ui_drag.h"
 #include "game/cameras/camera_focus.h"
 #include "game/framework/ui_manager.h"
 
@@ -131,6 +136,7 @@ void DealerRig::buildHud(GameObject& canvas) {
     cashLabel = &label(*cashPanel, "Cash");
     cashPanel->setActive(false);
     msgIcon = &hidden(hudObject, "MsgShowIcon");
+    unreadCount = &label(*msgIcon, "Count");
 
     mailAlert = &hidden(hudObject, "MailNotification");
     mailAlertText = &label(*mailAlert, "Text");

@@ -5,11 +5,12 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
+#include "game/business/bag_items.h"
 #include "game/business/data_manager.h"
-#include "game/business/drag_drop.h"
 #include "game/business/drug_customer.h"
+#include "game/business/drug_customer_handler.h"
 #include "game/business/drug_customer_order_generator.h"
-#include "game/business/drug_customer_panel.h"
+#include "game/business/ui_drag.h"
 #include "tests/game/business/dealer_rig.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,12 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
-#include "game/business/drag_drop.h"
+#include "game/business/bag_items.h"
+#include "game/business/collect_drug_item.h"
+#include "game/business/dropper.h"
+#include "game/business/idrag.h"
+#include "game/business/ipointer_enter.h"
+#include "game/business/ui_drag.h"
 #include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>

@@ -3,14 +3,23 @@
 // and the supplier page of the phone app.
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
+#include "game/business/bag_items.h"
 #include "game/business/data_manager.h"
-#include "game/business/drag_drop.h"
-#include "game/business/drug_basket.h"
+#include "game/business/dropper.h"
 #include "game/business/drug_customer_order_generator.h"
+#include "game/business/drug_item_data.h"
+#include "game/business/drug_items_manager.h"
 #include "game/business/drug_supplier.h"
+#include "game/business/drug_supplier_data_handler.h"
+#include "game/business/drug_supplier_manager.h"
+#include "game/business/ui_drag.h"
+#include "game/framework/volume_relays.h"
 #include "tests/game/business/dealer_rig.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +53,42 @@ protected:
 
     engine::GameObject& slotOf(bagItems& row) {
         return row.gameObject().getComponent<UIDrag>()->dropper->gameObject();
+    }
+
+    // The supplier's approach volume as the city authors it (walking in opens the hand-over and
+    // switches the volume off), and a player body to walk in and out of it.
+    engine::GameObject* player = nullptr;
+    void makeApproach() {
+        auto& box = rig.supplierTrigger->addComponent<engine::BoxCollider>();
+        box.setIsTrigger(true);
+        box.setSize({4, 3, 4});
+        auto& events = rig.supplierTrigger->addComponent<TriggerEvents>();
+        engine::Ref<DrugSupplier> supplier = rig.supplier;
+        engine::Ref<engine::GameObject> trigger = rig.supplierTrigger;
+        events.OnTriggerEnterEvent.addListener([supplier, trigger] {
+            supplier->StartTask();
+            trigger->setActive(false);
+        });
+        player = &w.create("Player");
+        player->tag = "Player";
+        player->transform().setPosition({20, 0, 0});
+        player->addComponent<engine::Rigidbody>().setIsKinematic(true);
+        player->addComponent<engine::CapsuleCollider>();
+        w.stepSeconds(0.1f);
+    }
+    void walkIn() {
+        player->transform().setPosition({0, 0, 0});
+        w.stepSeconds(0.5f);
+    }
+    void walkOut() {
+        player->transform().setPosition({20, 0, 0});
+        w.stepSeconds(0.2f);
+    }
+    void collectFirstRow() {
+        auto rows = rig.supplierBagRows();
+        ASSERT_FALSE(rows.empty());
+        rig.drag(rows[0]->gameObject(), slotOf(*rows[0]));
+        w.stepSeconds(0.4f);
     }
 };
 
@@ -230,6 +275,61 @@ TEST_F(Supplier, DroppingARowCollectsItsLineAndClosingKeepsTheSupplierForTheRest
     ASSERT_EQ(again.size(), 1u) << "only the remaining line, the old rows are gone";
     EXPECT_EQ(again[0]->ItemName->text, "Marijuana");
     EXPECT_EQ(rig.supplierSlots->children().size(), 1u);
+}
+
+TEST_F(Supplier, DoneWithLinesLeftListsTheRestOnlyWhenThePlayerHasLeftAndComeBack) {
+    makeApproach();
+    rig.plus(DrugItems::Marijuana, 3);
+    rig.plus(DrugItems::BathSalt, 2);
+    rig.buy();
+    walkIn();
+    ASSERT_TRUE(rig.supplierPanel->activeSelf());
+    collectFirstRow();
+    rig.press(rig.supplierExit);
+    w.stepSeconds(1.0f);
+    EXPECT_FALSE(rig.supplierPanel->activeSelf()) << "no reopening under the player's feet";
+    EXPECT_FALSE(rig.supplierTrigger->activeSelf());
+
+    walkOut();
+    EXPECT_TRUE(rig.supplierTrigger->activeSelf()) << "armed once the player has left";
+    EXPECT_FALSE(rig.supplierPanel->activeSelf());
+    walkIn();
+    EXPECT_TRUE(rig.supplierPanel->activeSelf());
+    auto rows = rig.supplierBagRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->ItemName->text, "BathSalt");
+}
+
+TEST_F(Supplier, APurchaseAfterAFullCollectionIsCollectedOnTheNextVisit) {
+    makeApproach();
+    rig.plus(DrugItems::Marijuana, 1);
+    rig.buy();
+    walkIn();
+    collectFirstRow();
+    rig.press(rig.supplierExit);
+    ASSERT_FALSE(rig.supplier->gameObject().activeSelf());
+    walkOut();
+
+    rig.plus(DrugItems::Herion, 2);
+    rig.buy();
+    ASSERT_TRUE(rig.supplier->gameObject().activeSelf());
+    EXPECT_TRUE(rig.supplierTrigger->activeSelf());
+    walkIn();
+    ASSERT_TRUE(rig.supplierPanel->activeSelf()) << "the second visit opens the hand-over";
+    collectFirstRow();
+    EXPECT_EQ(rig.generator->TotalAmountInBag(), 3);
+    rig.press(rig.supplierExit);
+
+    // Buying while standing where the supplier appears: the visit starts on coming back.
+    rig.plus(DrugItems::BathSalt, 1);
+    rig.buy();
+    w.stepSeconds(0.5f);
+    EXPECT_FALSE(rig.supplierPanel->activeSelf());
+    walkOut();
+    walkIn();
+    EXPECT_TRUE(rig.supplierPanel->activeSelf());
+    ASSERT_EQ(rig.supplierBagRows().size(), 1u);
+    EXPECT_EQ(rig.supplierBagRows()[0]->ItemName->text, "BathSalt");
 }
 
 TEST_F(Supplier, CollectingEverythingAndClosingSendsTheSupplierAwayWithOneCompletion) {

@@ -3,11 +3,15 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/ui/controls.h"
-#include "game/business/drag_drop.h"
+#include "game/business/bag_items.h"
+#include "game/business/dropper.h"
+#include "game/business/drug_customer_manager.h"
 #include "game/business/drug_customer_order_generator.h"
-#include "game/business/drug_customer_panel.h"
+#include "game/business/drug_dealer_mode.h"
 #include "game/business/drug_dealer_toturial.h"
 #include "game/business/drug_supplier.h"
+#include "game/business/timer_script.h"
+#include "game/business/ui_drag.h"
 #include "tests/game/business/dealer_rig.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +62,32 @@ TEST(Tutorial, ANewInstallWalksThroughThreePagesAndRevealsThePhoneButton) {
     rig.tutorial->ShowToturial(0.0f);
     w.step();
     EXPECT_EQ(shown(rig), (std::vector<bool>{false, false, false}));
+}
+
+TEST(Tutorial, ClosingThePhoneBeforeTheLastPageLeavesThePhoneButtonToOpenItAgain) {
+    engine::testing::TestWorld w;
+    DealerRig rig(w);
+    rig.activate();
+    rig.startDealerMode();
+    w.stepSeconds(4.1f);
+    ASSERT_EQ(shown(rig), (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(rig.mobileBtn->activeSelf()) << "the first page opens the phone";
+    rig.openApp(); // as the first page's button does
+    rig.openMail(*rig.mailRows()[0]);
+    w.step();
+    rig.generator->CloseApp();
+    EXPECT_TRUE(rig.mobileBtn->activeSelf());
+    EXPECT_EQ(Prefs::getInt("IsFirstTimeDrug"), 0);
+
+    rig.press(rig.mobileBtn->getComponent<engine::Button>());
+    EXPECT_TRUE(rig.generator->IsAppOpened);
+    w.stepSeconds(2.1f);
+    rig.generator->OpenSupplierPanel();
+    w.step();
+    rig.plus(DrugItems::Marijuana, 2);
+    rig.buy();
+    EXPECT_EQ(rig.generator->TotalAmountInBag(), 2) << "the tutorial goes on to the purchase";
+    EXPECT_EQ(shown(rig), (std::vector<bool>{false, true, false}));
 }
 
 TEST(Tutorial, ARestartAfterFinishingShowsThePhoneButtonAtOnceAndNoPage) {

@@ -1,4 +1,4 @@
-#include "tests/game/framework/framework_fixture.h"
+#include "tests/support/framework_fixture.h"
 
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"

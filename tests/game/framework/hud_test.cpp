@@ -1,4 +1,4 @@
-#include "tests/game/framework/framework_fixture.h"
+#include "tests/support/framework_fixture.h"
 
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -133,4 +133,29 @@ TEST_F(FrameworkTest, FadeOutOnLoadCoversTheScreenForOneSecondThenClearsOverOne)
     world.stepSeconds(0.55f);
     EXPECT_FLOAT_EQ(group.alpha, 1.0f);
     EXPECT_EQ(ended, 2);
+}
+
+TEST_F(FrameworkTest, AMissionEndingUnderTheLevelStartFadeStillRevealsItsPanelAndLetsTouchesThrough) {
+    auto& panel = world.create("Fader");
+    auto& group = panel.addComponent<FadeGroup>();
+    auto& holder = world.create("Fading");
+    holder.setActive(false);
+    auto& fading = holder.addComponent<Fading>();
+    fading.Fader = &group;
+    fading.FadeOutOnLoad = true;
+    int ended = 0;
+    fading.OnFadeEnd.addListener([&] { ++ended; });
+    buildController({&holder});
+    world.stepSeconds(0.5f);
+    ui->MissionComplete(40); // freezes time behind the complete panel
+    ASSERT_EQ(Time::timeScale(), 0.0f);
+    world.stepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(group.alpha, 1.0f) << "the fade keeps its hold";
+    world.stepSeconds(0.6f);
+    EXPECT_NEAR(group.alpha, 0.5f, 0.06f);
+    world.stepSeconds(0.6f);
+    EXPECT_FLOAT_EQ(group.alpha, 0.0f);
+    EXPECT_FALSE(group.blocksRaycasts) << "the panel's buttons take touches";
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(Time::timeScale(), 0.0f) << "the game stays frozen behind the panel";
 }

@@ -1,8 +1,13 @@
-#include "tests/game/framework/framework_fixture.h"
+#include "tests/support/framework_fixture.h"
 
 #include "engine/physics/collider.h"
+#include "game/framework/animation_event_triggers.h"
+#include "game/framework/button_relays.h"
+#include "game/framework/conditional_trigger_events.h"
+#include "game/framework/delay_trigger_event.h"
 #include "game/framework/info.h"
-#include "game/framework/relays.h"
+#include "game/framework/info_controller.h"
+#include "game/framework/volume_relays.h"
 
 using namespace engine;
 using namespace game;

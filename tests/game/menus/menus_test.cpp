@@ -1,18 +1,22 @@
-#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_source.h"
-#include "engine/audio/sound_recipe.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/controls.h"
-#include "game/menus/menus.h"
-#include "game/menus/sound.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/loading.h"
+#include "game/menus/mode_selection.h"
+#include "game/menus/ui_all.h"
 #include "game/services/ads.h"
 #include "game/services/analytics.h"
+#include "game/sound/music_manager.h"
 #include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace engine;
@@ -114,67 +118,6 @@ TEST(LoadingScreenTest, TheFirstLoadingScreenServesAndALoadSetsTheTimeScaleBackT
     EXPECT_TRUE(panel.activeSelf()) << "the panel stays up when the scene does not exist";
 }
 
-TEST(VolumeTest, TheSoundSwitchIsStoredAndAppliedWhenAScreenWithTheSwitchOpens) {
-    TestWorld w;
-    auto makeSwitch = [&] {
-        auto& holder = w.create("Switch");
-        holder.setActive(false);
-        auto& v = holder.addComponent<Volume>();
-        v.OnBtn = &w.create("On");
-        v.OffBtn = &w.create("Off");
-        holder.setActive(true);
-        return &v;
-    };
-    Volume* v = makeSwitch();
-    w.step();
-    EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f) << "a fresh install has sound on";
-    EXPECT_TRUE(v->OnBtn->activeSelf());
-    EXPECT_FALSE(v->OffBtn->activeSelf());
-    v->VolumeOff();
-    EXPECT_EQ(Prefs::getInt("Volume"), 1);
-    w.restart();
-    Volume* again = makeSwitch();
-    w.step();
-    EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f) << "muted after a restart";
-    EXPECT_FALSE(again->OnBtn->activeSelf());
-    EXPECT_TRUE(again->OffBtn->activeSelf());
-}
-
-TEST(MusicManagerTest, ASecondScenesManagerDoesNotRestartTheMusicAndPauseResumesAtTheSamePoint) {
-    TestWorld w;
-    std::string error;
-    auto track = loadSoundRecipe("music/menu", error);
-    ASSERT_TRUE(track) << error;
-    auto makeManager = [&] {
-        auto& obj = w.create("Music");
-        obj.setActive(false);
-        obj.addComponent<AudioSource>();
-        auto& m = obj.addComponent<MusicManager>();
-        m.BgClips.push_back({"music/menu", track});
-        obj.setActive(true);
-        return &m;
-    };
-    MusicManager* first = makeManager();
-    w.stepSeconds(1.0f);
-    AudioSource* audio = first->Audio.get();
-    ASSERT_TRUE(audio && audio->isPlaying());
-    const float before = audio->time();
-    MusicManager* second = makeManager();
-    Ref<MusicManager> secondRef(second);
-    w.step();
-    EXPECT_FALSE(secondRef) << "a later manager removes itself";
-    EXPECT_EQ(MusicManager::instance(), first);
-    EXPECT_GE(audio->time(), before) << "the music was not restarted";
-
-    first->StopBgClip();
-    const float paused = audio->time();
-    w.stepSeconds(0.5f);
-    EXPECT_FLOAT_EQ(audio->time(), paused);
-    first->PlayCurrentBgClip();
-    EXPECT_TRUE(audio->isPlaying());
-    EXPECT_NEAR(audio->time(), paused, 1e-3f) << "resumes the same track at the same point";
-}
-
 TEST(MainMenuTest, TheMainMenuReportsItselfAndPlayAsksForAnAdvert) {
     TestWorld w;
     auto& menu = w.create("Menu").addComponent<UiAll>();
@@ -182,4 +125,25 @@ TEST(MainMenuTest, TheMainMenuReportsItselfAndPlayAsksForAnAdvert) {
     EXPECT_TRUE(Analytics::instance().recorded("Main Menu"));
     menu.playBtn();
     EXPECT_EQ(Ads::instance().count(AdKind::Interstitial), 1u);
+}
+
+TEST(SplashTest, AMutedPlayerHearsNothingFromTheFirstFrameOfTheSplashScreen) {
+    for (const bool muted : {true, false}) {
+        TestWorld w;
+        if (muted)
+            Prefs::setInt("Volume", 1);
+        auto op = SceneManager::of(w.engine()).loadScene("Splash");
+        ASSERT_FALSE(op->failed()) << op->error();
+        float loudest = 0.0f;
+        for (int frame = 0; frame < 30; ++frame) {
+            w.step();
+            loudest = std::max(loudest, w->subsystem<AudioMixer>().lastPeak());
+        }
+        ASSERT_NE(MusicManager::instance(), nullptr);
+        ASSERT_TRUE(MusicManager::instance()->Audio && MusicManager::instance()->Audio->isPlaying());
+        if (muted)
+            EXPECT_EQ(loudest, 0.0f) << "the music plays, but silently";
+        else
+            EXPECT_GT(loudest, 0.0f);
+    }
 }

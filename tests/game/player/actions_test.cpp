@@ -3,7 +3,7 @@
 #include "engine/anim/humanoid.h"
 #include "engine/core/log.h"
 #include "engine/ik/full_body_ik.h"
-#include "game/framework/relays.h"
+#include "game/framework/animation_event_triggers.h"
 #include "game/player/action_trigger.h"
 #include "game/player/align.h"
 #include "game/player/humanoid_behavior.h"

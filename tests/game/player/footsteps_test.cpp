@@ -3,6 +3,7 @@
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_source.h"
 #include "engine/fx/particle_effect.h"
+#include "game/player/step_trigger.h"
 #include "game/player/steps_manager.h"
 
 #include <gtest/gtest.h>

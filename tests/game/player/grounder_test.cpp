@@ -1,6 +1,6 @@
 #include "tests/game/player/player_fixtures.h"
 
-#include "game/player/qv_methods.h"
+#include "game/framework/qv_methods.h"
 
 #include <gtest/gtest.h>
 

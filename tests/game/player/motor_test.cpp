@@ -5,7 +5,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/input/key_code.h"
-#include "engine/reflect/reflect.h"
+#include "game/framework/melee_input.h"
 #include "game/player/controller_input_manager.h"
 
 #include <gtest/gtest.h>
@@ -354,23 +354,17 @@ TEST(ControllerInput, WithoutControlTheMotorGetsNoMove) {
 
 namespace {
 
-// Stands in for the melee bridge of the combat module, registered under its name.
-struct FakeCombat : Behaviour {
+// Stands in for the melee bridge of the combat folder.
+struct FakeCombat : Behaviour, game::IMeleeInput {
     bool AttackInput = false;
     int attacks = 0;
     int attacksWithInput = 0;
-    void Attack() {
+    void setAttackInput(bool value) override { AttackInput = value; }
+    void Attack() override {
         ++attacks;
         attacksWithInput += AttackInput ? 1 : 0;
     }
 };
-
-KARVOSSA_REFLECT(FakeCombat) {
-    reflect::Class<FakeCombat>("CombatMechanics")
-        .base<Behaviour>()
-        .field("AttackInput", &FakeCombat::AttackInput)
-        .op("Attack", &FakeCombat::Attack);
-}
 
 } // namespace
 
@@ -393,4 +387,140 @@ TEST(ControllerInput, FeedsTheAttackKeyToTheMeleeBridgeEveryFrame) {
     EXPECT_FALSE(combat.AttackInput); // pressed down in one frame only
     EXPECT_EQ(combat.attacksWithInput, 1);
     EXPECT_EQ(combat.attacks, 6);
+}
+
+namespace {
+
+// The city's layers: the street on the ground layer, kerbs and stairs on the default layer,
+// which also stops forward motion.
+Character makeWalker(World& world, Vec3 at, Vec3 heading) {
+    Character c = makeCharacter(world, at, makeGrounder({{0, 0, 0}, {0, 0, 0.2f}, {0, 0, -0.2f}}));
+    c.motor->GroundMask = maskOf(kGroundLayer) | maskOf(0);
+    c.motor->ForwardMask = maskOf(0);
+    c.root->transform().setRotation(lookRotation(heading, vec3::up));
+    return c;
+}
+
+// Walks a character with a fixed world move for some seconds, one physics step at a time;
+// false when it left the ground (fell, or stood in the jump state) at any step.
+bool walkOnFeet(World& world, Character& c, Driver& d, Vec3 move, float seconds) {
+    d.move = move;
+    bool onFeet = true;
+    for (int i = 0; i < static_cast<int>(seconds / 0.02f); ++i) {
+        world.stepFixed(1);
+        onFeet = onFeet && c.motor->m_IsGrounded && c.animator->currentStateName() != "Jump";
+    }
+    return onFeet;
+}
+
+Vec3 headingAt(float degreesFromX) {
+    return {std::cos(degreesFromX * kDeg2Rad), 0.0f, std::sin(degreesFromX * kDeg2Rad)};
+}
+
+} // namespace
+
+TEST(CharacterSteps, WalkingOrRunningAtAKerbFromAnyAngleStepsUpOntoThePavementAndDownAgain) {
+    struct Case {
+        float angle; // between the walk and the kerb's normal
+        float input; // half input walks, full input runs
+    };
+    for (const Case k :
+         {Case{0, 0.5f}, Case{35, 0.5f}, Case{70, 0.5f}, Case{0, 1.0f}, Case{45, 1.0f}, Case{70, 1.0f}}) {
+        SCOPED_TRACE(::testing::Message() << "angle " << k.angle << " input " << k.input);
+        World world;
+        makeGround(world);
+        // A 0.15 m kerb along Z at x = 2: the pavement behind it is 6 m deep.
+        makeBox(world, "Pavement", {5.0f, 0.075f, 0.0f}, {6.0f, 0.15f, 200.0f}, 0);
+        const Vec3 up = headingAt(k.angle);
+        Character c = makeWalker(world, {0.5f, 0, 0}, up);
+        Driver& d = drive(c);
+        world.stepSeconds(0.2f);
+        // Far enough to cross the kerb and stand 1 m or more beyond it.
+        const float seconds =
+            (1.5f + 1.5f) / std::cos(k.angle * kDeg2Rad) / (k.input < 1 ? 1.5f : 5.0f) + 0.6f;
+        EXPECT_TRUE(walkOnFeet(world, c, d, up * k.input, seconds)) << "the step up is walked, not jumped";
+        const Vec3 p = c.root->transform().position();
+        EXPECT_GT(p.x, 3.0f) << "it got onto the pavement";
+        EXPECT_NEAR(p.y, 0.15f, 0.01f);
+
+        // Back down into the street at the mirrored angle (turning round first).
+        const Vec3 down = headingAt(180.0f - k.angle);
+        world.stepSeconds(0.3f);
+        EXPECT_TRUE(walkOnFeet(world, c, d, down * k.input, seconds + 1.0f))
+            << "the step down is walked, not fallen";
+        const Vec3 q = c.root->transform().position();
+        EXPECT_LT(q.x, 1.0f);
+        EXPECT_NEAR(q.y, 0.0f, 0.01f);
+    }
+}
+
+TEST(CharacterSteps, WalkingAlongAKerbCloseByKeepsTheCharacterInTheStreet) {
+    for (const float input : {0.5f, 1.0f}) {
+        World world;
+        makeGround(world);
+        makeBox(world, "Pavement", {5.0f, 0.075f, 0.0f}, {6.0f, 0.15f, 200.0f}, 0);
+        // The capsule passes 0.1 m from the kerb.
+        Character c = makeWalker(world, {1.6f, 0, -20}, {0, 0, 1});
+        Driver& d = drive(c);
+        world.stepSeconds(0.2f);
+        float highest = 0.0f;
+        d.move = {0, 0, input};
+        for (int i = 0; i < 100; ++i) {
+            world.stepFixed(1);
+            highest = std::max(highest, c.root->transform().position().y);
+        }
+        EXPECT_LT(highest, 0.005f) << "input " << input;
+        EXPECT_NEAR(c.root->transform().position().x, 1.6f, 0.01f);
+    }
+}
+
+TEST(CharacterSteps, StairsAsHighAsTheStepHeightAreWalkedAndRunUpAndDown) {
+    for (const float input : {0.5f, 1.0f}) {
+        SCOPED_TRACE(::testing::Message() << "input " << input);
+        World world;
+        makeGround(world);
+        Character c = makeWalker(world, {0, 0, 0}, {0, 0, 1});
+        const float rise = c.motor->m_StepHeight;
+        ASSERT_GE(rise, 0.3f);
+        // Five steps of 0.4 m treads from z = 1, then a landing 4 m deep.
+        for (int i = 0; i < 5; ++i) {
+            const float top = rise * static_cast<float>(i + 1);
+            const float depth = i < 4 ? 0.4f : 4.0f;
+            makeBox(world, "Step", {0.0f, top / 2.0f, 1.0f + 0.4f * static_cast<float>(i) + depth / 2.0f},
+                    {4.0f, top, depth}, 0);
+        }
+        Driver& d = drive(c);
+        world.stepSeconds(0.2f);
+        EXPECT_TRUE(walkOnFeet(world, c, d, {0, 0, input}, input < 1 ? 3.0f : 1.2f));
+        const Vec3 p = c.root->transform().position();
+        EXPECT_GT(p.z, 3.4f) << "it reached the landing";
+        EXPECT_NEAR(p.y, 5.0f * rise, 0.01f);
+
+        world.stepSeconds(0.3f);
+        EXPECT_TRUE(walkOnFeet(world, c, d, {0, 0, -input}, input < 1 ? 4.5f : 2.0f));
+        const Vec3 q = c.root->transform().position();
+        EXPECT_LT(q.z, 0.8f) << "it came back down to the street";
+        EXPECT_NEAR(q.y, 0.0f, 0.01f);
+    }
+}
+
+TEST(CharacterSteps, ALedgeTallerThanAStepStopsTheCharacterAndAFallFromItIsAFall) {
+    World world;
+    makeGround(world);
+    makeBox(world, "Ledge", {0.0f, 0.225f, 3.0f}, {4.0f, 0.45f, 2.0f}, 0);
+    Character c = makeWalker(world, {0, 0, 0}, {0, 0, 1});
+    Driver& d = drive(c);
+    world.stepSeconds(0.2f);
+    walkOnFeet(world, c, d, {0, 0, 1}, 1.5f);
+    EXPECT_LT(c.root->transform().position().z, 2.0f - 0.2f);
+    EXPECT_NEAR(c.root->transform().position().y, 0.0f, 0.01f);
+
+    // Standing on it and walking off its far edge: 0.45 m is a fall, with its landing.
+    d.move = vec3::zero;
+    c.root->transform().setPosition({0, 0.45f, 3.0f});
+    world.stepSeconds(0.5f);
+    ASSERT_NEAR(c.root->transform().position().y, 0.45f, 0.01f);
+    EXPECT_FALSE(walkOnFeet(world, c, d, {0, 0, 0.5f}, 2.0f));
+    EXPECT_TRUE(c.motor->m_IsGrounded);
+    EXPECT_NEAR(c.root->transform().position().y, 0.0f, 0.02f);
 }
