@@ -162,6 +162,9 @@ struct VehicleRec {
     std::vector<ShapeId> groundShapes; // per wheel, from the last ray
     std::vector<float> brakes;         // newtons, per wheel
     std::vector<Quat> restBases;       // per wheel: the backend's wheel axes in the chassis frame
+    // A step leaves the wheels' poses as they stood before the step turned and sprang them; they
+    // are brought up to date when first read.
+    bool posesStale = false;
 
     VehicleRec();
     VehicleRec(VehicleRec&&) noexcept;

@@ -501,17 +501,9 @@ void PhysicsWorld::Impl::step(float dt) {
     for (auto& b : bodies)
         if (b.alive && (b.isKinematic || b.rb->isActive()))
             refreshShapesOf(b, true);
-    for (auto& v : vehicles) {
-        if (!v.alive)
-            continue;
-        // Wheel poses for readers; refreshing them clears the contact flag the step found.
-        for (int i = 0; i < v.vehicle->getNumWheels(); ++i) {
-            btWheelInfo& info = v.vehicle->getWheelInfo(i);
-            const bool inContact = info.m_raycastInfo.m_isInContact;
-            v.vehicle->updateWheelTransform(i, true);
-            info.m_raycastInfo.m_isInContact = inContact;
-        }
-    }
+    for (auto& v : vehicles)
+        if (v.alive)
+            v.posesStale = true;
     collectPairs();
     stepping = false;
 }
