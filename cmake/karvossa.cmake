@@ -85,10 +85,6 @@ endfunction()
 # WHOLE libraries, are linked with every object, as in the game, so that a component known to the
 # test only by its registered name (a scene fixture, a template, a registry lookup) is registered
 # even when no code of the test refers to its file.
-# With KARVOSSA_UNITY on, its files are compiled a few to a translation unit, which spares each
-# one instantiating the same test and engine templates again: a name a test file keeps to itself
-# must then be its own among the files of the executable. (GCC's warning about types of anonymous namespaces in classes of a
-# header has no point there: the test files are included into one file, not shared.)
 function(karvossa_test name)
     cmake_parse_arguments(ARG "" "" "LIBS;WHOLE;SOURCES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -103,22 +99,9 @@ function(karvossa_test name)
         endforeach()
         target_link_options(${name} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
     endif()
-    karvossa_unity(${name} 4)
     karvossa_use_pch(${name} karvossa_pch_tests)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "KARVOSSA_TEST=1" TIMEOUT 900)
-endfunction()
-
-# karvossa_unity(TARGET BATCH): with KARVOSSA_UNITY on, the target's files compiled BATCH to a
-# translation unit (0: all).
-function(karvossa_unity target batch)
-    if(NOT KARVOSSA_UNITY)
-        return()
-    endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endif()
 endfunction()
 
 # karvossa_whole_archive(INTERFACE_TARGET lib...)
