@@ -40,6 +40,13 @@ const Landmark* CityLayout::landmark(std::string_view wanted) const {
     return nullptr;
 }
 
+int CityLayout::districtAt(Vec2 xz) const {
+    for (std::size_t i = 0; i < districts.size(); ++i)
+        if (districts[i].contains(xz))
+            return static_cast<int>(i);
+    return -1;
+}
+
 namespace citygen {
 
 std::uint64_t Rng::next() {
@@ -222,6 +229,9 @@ CityGenerateResult generateCity(const CityDescription& description) {
     CityLayout layout;
     layout.name = description.source;
     citygen::Gen g(description, layout);
+    for (const District& d : description.districts)
+        layout.districts.push_back({d.name, {description.lineX(d.from.column), description.lineZ(d.from.row)},
+                                    {description.lineX(d.to.column + 1), description.lineZ(d.to.row + 1)}});
     citygen::buildStreets(g);
     citygen::buildBlocks(g);
     citygen::buildFeatures(g);

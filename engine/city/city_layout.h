@@ -95,6 +95,15 @@ struct SpawnPoint {
     int lane = -1;       // car spawn points: the street lane it stands on
 };
 
+// A district of the description as ground it covers: the rectangle of its blocks out to the
+// middle of the streets round them (x, z). Districts share their border streets; the first
+// listed wins there.
+struct CityDistrict {
+    std::string name;
+    Vec2 min{0.0f}, max{0.0f};
+    bool contains(Vec2 xz) const { return xz.x >= min.x && xz.x <= max.x && xz.y >= min.y && xz.y <= max.y; }
+};
+
 // A building as the generator placed it, for tests and for snapping doors.
 struct CityBuilding {
     Vec3 centre{0.0f}; // of its footprint, at ground level
@@ -117,9 +126,12 @@ struct CityLayout {
     std::vector<SpawnPoint> pedestrianSpawns;
     std::vector<SpawnPoint> carSpawns;
     std::vector<Landmark> landmarks;
+    std::vector<CityDistrict> districts; // in the description's order
     CityMap map;
 
     const Landmark* landmark(std::string_view name) const;
+    // The index of the district a point (x, z) lies in, or -1 outside them all (the outskirts).
+    int districtAt(Vec2 xz) const;
 };
 
 } // namespace engine

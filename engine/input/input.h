@@ -84,6 +84,7 @@ public:
     // contexts pushed over it (a menu panel, a cut-scene); the last one pushed is in force.
     // Names missing from the table are logged and bind nothing.
     void setBaseContext(std::string_view name);
+    const std::string& baseContext() const { return baseContext_; }
     int pushContext(std::string_view name); // a handle for popContext
     void popContext(int handle);
     const std::string& context() const;

@@ -508,6 +508,17 @@ float NavCrowd::remainingDistance(NavAgentId id) const {
     return d;
 }
 
+bool NavCrowd::remainingDistanceExceeds(NavAgentId id, float distance) const {
+    Impl& im = impl_->live();
+    const Impl::Agent* a = im.find(id);
+    if (!a || !a->hasDestination)
+        return 0.0f > distance;
+    const dtCrowdAgent* ag = im.onMesh(*a);
+    if (ag && ag->targetState == DT_CROWDAGENT_TARGET_VALID && dtVdist(ag->npos, ag->corridor.getTarget()) > distance)
+        return true;
+    return remainingDistance(id) > distance;
+}
+
 bool NavCrowd::pathPending(NavAgentId id) const {
     Impl& im = impl_->live();
     const Impl::Agent* a = im.find(id);

@@ -70,6 +70,9 @@ public:
     Vec3 desiredVelocity(NavAgentId id) const;
     // Along the path to its end; 0 without a destination, infinity while it is not known.
     float remainingDistance(NavAgentId id) const;
+    // remainingDistance(id) > distance, without walking the whole path when the straight line
+    // to its end is already longer (a path is never shorter than that line).
+    bool remainingDistanceExceeds(NavAgentId id, float distance) const;
     bool pathPending(NavAgentId id) const;
     bool hasPath(NavAgentId id) const;
     NavPathStatus pathStatus(NavAgentId id) const;

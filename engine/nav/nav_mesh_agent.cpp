@@ -142,6 +142,13 @@ float NavMeshAgent::remainingDistance() const {
     return system_->crowd().remainingDistance(id_);
 }
 
+bool NavMeshAgent::remainingDistanceExceeds(float distance) const {
+    if (!system_)
+        return 0.0f > distance;
+    system_->mesh();
+    return system_->crowd().remainingDistanceExceeds(id_, distance);
+}
+
 bool NavMeshAgent::pathPending() const {
     if (!system_)
         return false;

@@ -46,6 +46,8 @@ public:
     bool warp(Vec3 position);
 
     float remainingDistance() const;
+    // remainingDistance() > distance, cheaply while the path's end is farther than that.
+    bool remainingDistanceExceeds(float distance) const;
     bool pathPending() const;
     bool hasPath() const;
     NavMeshPathStatus pathStatus() const;

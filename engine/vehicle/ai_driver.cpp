@@ -139,6 +139,10 @@ void AIDriver::stop() {
     rt_.reverseTimer = 0.0f;
 }
 
+void AIDriver::setSpeedCap(float cap) {
+    rt_.speedCap = cap > 0.0f ? cap : 0.0f; // NaN and negatives: 0
+}
+
 void AIDriver::driveToTransform(Transform* target) {
     if (target)
         driveTo(target->position());
@@ -363,6 +367,10 @@ void AIDriver::drive(float dt) {
         }
         steer = clamp(steerDegrees / std::max(1.0f, c.steerLimit()), -1.0f, 1.0f);
         rt_.blocked = false;
+        if (rt_.speedCap < desired) {
+            desired = rt_.speedCap;
+            rt_.blocked = true;
+        }
         if (avoidObstacles) {
             const float clearSpeed = obstacleSpeed(pos, forward, steer * c.steerLimit());
             if (clearSpeed < desired) {
@@ -440,6 +448,7 @@ KARVOSSA_REFLECT(AIDriver) {
         .property("hasArrived", &AIDriver::hasArrived)
         .property("waypointIndex", &AIDriver::waypointIndex)
         .property("desiredSpeed", &AIDriver::desiredSpeed)
+        .property("speedCap", &AIDriver::speedCap, &AIDriver::setSpeedCap)
         .property("status", &AIDriver::status, &AIDriver::setStatus)
         .op("stop", &AIDriver::stop)
         .op("driveToTransform", &AIDriver::driveToTransform)

@@ -21,6 +21,7 @@
 #include "engine/math/math.h"
 #include "engine/vehicle/vehicle_status.h"
 
+#include <limits>
 #include <vector>
 
 namespace engine {
@@ -61,6 +62,11 @@ public:
     void appendWaypoints(const std::vector<DriveWaypoint>& more);
     void fleeFrom(Vec3 point, float limit = 0.0f);
     void stop();
+    // A cap on the speed it aims for, from whoever drives it along (the traffic kit's gaps, stop
+    // lines and people on the road), m/s; it counts as slowing for something in front while
+    // the cap holds it back. Infinite (the default) for none; negative or NaN means 0.
+    void setSpeedCap(float cap);
+    float speedCap() const { return rt_.speedCap; }
     // For authored events: drive to an object, or along the children of one in their order.
     void driveToTransform(Transform* target);
     void followPathOf(GameObject* parent);
@@ -105,6 +111,7 @@ private:
         float reverseTimer = 0.0f;
         float reverseSteer = 0.0f;
         float nose = -1.0f;
+        float speedCap = std::numeric_limits<float>::infinity();
         Runtime() = default;
         Runtime(const Runtime&) = delete;
         Runtime& operator=(const Runtime&) { return *this; }

@@ -34,7 +34,10 @@ float Motorbike::lean() const {
 void Motorbike::fixedUpdate() {
     CarController* car = rt_.car.get();
     Rigidbody* rb = car ? car->rigidbody() : nullptr;
-    if (!car || !car->isActiveAndEnabled() || !rb || !hasRider() || car->wheelsOnGround() == 0) {
+    // A player seated by the get-in volume rides it as a rider does (the player is never the
+    // bike's `rider`: throwing that one off removes it).
+    const bool ridden = hasRider() || (car && car->status == VehicleStatus::PlayerDriving);
+    if (!car || !car->isActiveAndEnabled() || !rb || !ridden || car->wheelsOnGround() == 0) {
         rt_.wantedLean = 0.0f;
         return;
     }

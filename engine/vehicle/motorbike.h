@@ -1,5 +1,6 @@
 // A motorbike: a CarController on two wheels in line, kept upright by a balance assist while
-// it has its rider and its controller, and the rider, who can be thrown off.
+// it has its rider (or the player at its handlebars, status PlayerDriving) and its controller,
+// and the rider, who can be thrown off.
 //
 // The assist leans the bike into its turns as a rider would (the lean that balances the
 // turn's pull, at most `maxLean`) and damps the rocking. Without a rider, or once the

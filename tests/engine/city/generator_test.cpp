@@ -96,6 +96,20 @@ TEST(CityGenerator, TheCityCoversAtLeastSixBySixBlocksWithEveryFeature) {
     EXPECT_EQ(laneIndices, (std::set<int>{0, 1}));
 }
 
+TEST(CityGenerator, EveryBlockLiesInTheDistrictTheDescriptionGivesIt) {
+    const CityDescription& d = karvossaDescription();
+    const CityLayout& city = karvossa();
+    ASSERT_EQ(city.districts.size(), d.districts.size());
+    for (int c = 0; c < d.columnCount(); ++c)
+        for (int r = 0; r < d.rowCount(); ++r) {
+            const Vec2 centre{0.5f * (d.lineX(c) + d.lineX(c + 1)), 0.5f * (d.lineZ(r) + d.lineZ(r + 1))};
+            const int at = city.districtAt(centre);
+            ASSERT_GE(at, 0) << c << ", " << r;
+            EXPECT_EQ(city.districts[static_cast<std::size_t>(at)].name, d.districtOf({c, r})->name) << c << ", " << r;
+        }
+    EXPECT_EQ(city.districtAt({city.min.x - 10.0f, city.min.y - 10.0f}), -1) << "beyond the city: none";
+}
+
 TEST(CityLanes, EveryLaneLeadsOnAndEveryLaneCanBeReachedFromEveryOther) {
     const LaneGraph& g = karvossa().lanes;
     ASSERT_GT(g.lanes.size(), 500u);

@@ -68,6 +68,10 @@ TEST_F(NavAgentTest, AnAgentWalksItsObjectRoundTheWallAndReportsItsArrival) {
     EXPECT_EQ(agent.pathStatus(), NavMeshPathStatus::PathComplete);
     EXPECT_GT(agent.remainingDistance(), 2.0f * 10.0f); // round the wall's end, not 10 m straight
     EXPECT_FALSE(reached(agent));
+    // The cheap comparison agrees with the path's length, also between the straight line to
+    // the end and the way round the wall.
+    for (const float d : {0.0f, 5.0f, 15.0f, agent.remainingDistance() - 0.01f, agent.remainingDistance(), 100.0f})
+        EXPECT_EQ(agent.remainingDistanceExceeds(d), agent.remainingDistance() > d) << d;
 
     const Quat startRotation = agent.transform().rotation();
     bool crossedTheWall = false, arrived = false;
@@ -81,6 +85,7 @@ TEST_F(NavAgentTest, AnAgentWalksItsObjectRoundTheWallAndReportsItsArrival) {
     ASSERT_TRUE(arrived);
     EXPECT_FALSE(crossedTheWall);
     EXPECT_EQ(agent.remainingDistance(), 0.0f);
+    EXPECT_FALSE(agent.remainingDistanceExceeds(0.0f));
     EXPECT_LT(distance(agent.transform().position(), goal), 0.1f);
     EXPECT_LT(distance(agent.destination(), goal), 1e-4f);
     EXPECT_GT(angle(agent.transform().rotation(), startRotation), 10.0f);

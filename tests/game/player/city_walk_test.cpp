@@ -10,6 +10,7 @@
 #include "engine/physics/collider.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/script_runner.h"
+#include "engine/traffic/traffic_spawner.h"
 #include "game/framework/game_manager.h"
 #include "tests/support/test_world.h"
 
@@ -71,6 +72,12 @@ protected:
             a->setActive(false);
         game::GameManager* gm = game::GameManager::Instance();
         ASSERT_TRUE(gm && gm->playerTransform());
+        // Nor may the traffic stand in the way: the walk is timed and measured against walls.
+        if (TrafficSpawner* traffic = gm->AICreator.get()) {
+            traffic->setSpawnVehicles(false);
+            traffic->setSpawnPedestrians(false);
+            traffic->removeAll();
+        }
         player = &gm->playerTransform()->gameObject();
         for (Scene* s : world->loadedScenes())
             for (const auto& root : s->roots())
