@@ -29,7 +29,7 @@ namespace {
 
 using namespace engine;
 
-constexpr int kPlayerLayer = 8;
+constexpr int kCityPlayerLayer = 8;
 
 struct CityFight {
     std::unique_ptr<testing::TestWorld> world;
@@ -52,7 +52,7 @@ struct CityFight {
             return;
         }
         GameObject& target = world->create("StandIn");
-        target.layer = kPlayerLayer;
+        target.layer = kCityPlayerLayer;
         target.transform().setPosition(yard->position);
         target.addComponent<Rigidbody>().setIsKinematic(true);
         auto& capsule = target.addComponent<CapsuleCollider>();

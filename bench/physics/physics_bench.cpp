@@ -1,8 +1,11 @@
 // Costs of the physics world on a city-sized scene: 2,000 static boxes on a ground slab
 // (a 45 x 45 grid of blocks) with 200 dynamic bodies tumbling among them.
 // Goals: a step <= 2 ms, 10,000 ray casts <= 5 ms, 1,000 sphere overlaps <= 2 ms.
-// The last figure is the same step through the engine: components, transform syncing and
-// callbacks on top of the world's own step.
+// The fourth figure is the same step through the engine: components, transform syncing and
+// callbacks on top of the world's own step. Then the static town alone against an empty world,
+// in the world and through the engine (still colliders should cost a step nothing), and the
+// heap allocations of steady-state steps (goal: none); the summary puts them side by side.
+#include "bench/support/alloc_counter.h"
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
@@ -11,14 +14,58 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace engine;
 
 namespace {
+
+std::map<std::string, double> g_us;
+std::map<std::string, double> g_allocs;
+
+// Times the loop (mean microseconds per iteration, for the summary) and counts the allocations
+// of `extra` more runs of it afterwards.
+template <class F> void record(benchmark::State& state, const std::string& key, F&& once, int extra = 200) {
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        once();
+    g_us[key] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count() /
+                static_cast<double>(state.iterations());
+    bench::AllocationScope scope;
+    const bool trace = std::getenv("KARVOSSA_TRACE_ALLOCATIONS") != nullptr;
+    if (trace)
+        bench::setAllocationTracing(true);
+    for (int i = 0; i < extra; ++i)
+        once();
+    if (trace)
+        bench::printAllocationTrace();
+    g_allocs[key] = static_cast<double>(scope.count()) / extra;
+    state.counters["allocs_per_step"] = g_allocs[key];
+}
+
+void addTown(PhysicsWorld& world, std::mt19937& rng) {
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    ShapeDesc slab;
+    slab.size = {500, 1, 500};
+    world.createStaticShape(slab, {{0, -0.5f, 0}, Quat(1, 0, 0, 0)});
+    int made = 0;
+    for (int gx = 0; gx < 45 && made < 2000; ++gx)
+        for (int gz = 0; gz < 45 && made < 2000; ++gz, ++made) {
+            ShapeDesc block;
+            const float h = uniform(3, 20);
+            block.size = {uniform(2, 7), h, uniform(2, 7)};
+            const Vec3 at{(gx - 22) * 9.0f, h * 0.5f, (gz - 22) * 9.0f};
+            world.createStaticShape(block, {at, angleAxis(uniform(-10, 10), vec3::up)});
+        }
+}
 
 struct City {
     PhysicsWorld world;
@@ -29,18 +76,7 @@ struct City {
 
     City() {
         world.setLogSink([](std::string_view) {});
-        ShapeDesc slab;
-        slab.size = {500, 1, 500};
-        world.createStaticShape(slab, {{0, -0.5f, 0}, Quat(1, 0, 0, 0)});
-        int made = 0;
-        for (int gx = 0; gx < 45 && made < 2000; ++gx)
-            for (int gz = 0; gz < 45 && made < 2000; ++gz, ++made) {
-                ShapeDesc block;
-                const float h = uniform(3, 20);
-                block.size = {uniform(2, 7), h, uniform(2, 7)};
-                const Vec3 at{(gx - 22) * 9.0f, h * 0.5f, (gz - 22) * 9.0f};
-                world.createStaticShape(block, {at, angleAxis(uniform(-10, 10), vec3::up)});
-            }
+        addTown(world, rng);
         for (int i = 0; i < 200; ++i) {
             BodyDesc d;
             d.pose.position = {uniform(-150, 150), uniform(22, 40), uniform(-150, 150)};
@@ -77,15 +113,16 @@ City& city() {
 void StepWith200DynamicBodiesOver2000StaticBoxes(benchmark::State& state) {
     City& c = city();
     int n = 0;
-    for (auto _ : state) {
+    ContactEvent e;
+    record(state, "bodies", [&] {
         c.world.step(0.02f);
-        while (c.world.popEvent()) {
+        while (c.world.popEvent(e)) {
         }
         // Keep them moving: every second, throw them around again.
         if (++n % 50 == 0)
             for (BodyId b : c.bodies)
                 c.world.setVelocity(b, {c.uniform(-8, 8), c.uniform(0, 4), c.uniform(-8, 8)});
-    }
+    });
 }
 BENCHMARK(StepWith200DynamicBodiesOver2000StaticBoxes)->Unit(benchmark::kMillisecond);
 
@@ -153,13 +190,88 @@ void FixedStepOfTheTownThroughTheEngine(benchmark::State& state) {
     for (int i = 0; i < 100; ++i)
         engine.frame(0.02f);
     int n = 0;
-    for (auto _ : state) {
+    record(state, "engine bodies", [&] {
         engine.frame(0.02f); // one fixed step a frame
         if (++n % 50 == 0)
             for (Rigidbody* b : bodies)
                 b->setVelocity({uniform(-8, 8), uniform(0, 4), uniform(-8, 8)});
-    }
+    });
 }
 BENCHMARK(FixedStepOfTheTownThroughTheEngine)->Unit(benchmark::kMillisecond);
 
+// The town with nothing moving, against a world with nothing in it.
+void StepOfTheStaticTownAlone(benchmark::State& state) {
+    const bool town = state.range(0) != 0;
+    PhysicsWorld world;
+    world.setLogSink([](std::string_view) {});
+    std::mt19937 rng{7};
+    if (town)
+        addTown(world, rng);
+    for (int i = 0; i < 10; ++i)
+        world.step(0.02f);
+    record(state, town ? "static town" : "empty world", [&] { world.step(0.02f); });
+    state.SetLabel(town ? "2,001 static boxes" : "an empty world");
+}
+BENCHMARK(StepOfTheStaticTownAlone)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The same through the engine: 2,001 box colliders on still objects against no colliders.
+void FixedStepOfTheStaticTownThroughTheEngine(benchmark::State& state) {
+    const bool town = state.range(0) != 0;
+    EngineConfig config;
+    config.paths = Paths::resolve((std::filesystem::temp_directory_path() / "karvossa-bench").string(), {});
+    config.loadPrefs = false;
+    Engine engine(config);
+    std::mt19937 rng{7};
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    if (town) {
+        GameObject& slab = engine.createObject("Ground");
+        slab.transform().setPosition({0, -0.5f, 0});
+        slab.addComponent<BoxCollider>().setSize({500, 1, 500});
+        for (int i = 0; i < 2000; ++i) {
+            GameObject& block = engine.createObject("Block");
+            const float h = uniform(3, 20);
+            block.transform().setPosition({(i / 45 - 22) * 9.0f, h * 0.5f, (i % 45 - 22) * 9.0f});
+            block.addComponent<BoxCollider>().setSize({uniform(2, 7), h, uniform(2, 7)});
+        }
+    }
+    engine.subsystem<PhysicsSystem>();
+    for (int i = 0; i < 10; ++i)
+        engine.frame(0.02f);
+    record(state, town ? "engine static town" : "engine empty", [&] { engine.frame(0.02f); });
+    state.SetLabel(town ? "2,001 still box colliders" : "no colliders");
+}
+BENCHMARK(FixedStepOfTheStaticTownThroughTheEngine)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void printSummary() {
+    auto us = [](const char* k) { return g_us.count(k) ? g_us[k] : -1.0; };
+    std::printf("\nPhysics steps, side by side\n");
+    if (us("bodies") >= 0)
+        std::printf("  200 bodies over 2,000 static boxes: %.3f ms a step (goal <= 2 ms)\n", us("bodies") / 1000.0);
+    if (us("static town") >= 0 && us("empty world") >= 0)
+        std::printf("  static town alone: %.2f us a step, an empty world %.2f us: %.2fx\n", us("static town"),
+                    us("empty world"), us("static town") / us("empty world"));
+    if (us("engine static town") >= 0 && us("engine empty") >= 0)
+        std::printf("  static town through the engine: %.2f us a frame, without colliders %.2f us: %.2fx\n",
+                    us("engine static town"), us("engine empty"), us("engine static town") / us("engine empty"));
+    double worst = -1;
+    for (const auto& [k, v] : g_allocs)
+        worst = std::max(worst, v);
+    if (worst >= 0) {
+        std::printf("  allocations per steady-state step:");
+        for (const auto& [k, v] : g_allocs)
+            std::printf(" %s %.2f;", k.c_str(), v);
+        std::printf(" goal 0: %s\n", worst <= 0.0 ? "met" : "NOT met");
+    }
+}
+
 } // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -74,6 +74,7 @@ Animator& Animator::operator=(const Animator& other) {
     applyRootMotion = other.applyRootMotion;
     rootMotionHandledByScript = other.rootMotionHandledByScript;
     speed = other.speed;
+    cullWhenUnseen = other.cullWhenUnseen;
     return *this;
 }
 
@@ -197,38 +198,40 @@ void Animator::removePoseModifier(AnimatorPoseModifier& modifier) {
     std::erase_if(modifiers_, [&](const Ref<AnimatorPoseModifier>& m) { return !m || m.get() == &modifier; });
 }
 
-int Animator::parameterFor(const std::string& name, int use, const char* what) const {
+int Animator::parameterFor(std::string_view name, int use, const char* what) const {
     const AnimatorRuntime& rt = sync();
     if (!rt.graph)
         return -1;
     const int p = rt.graph->findParameter(name);
     if (p < 0) {
-        if (rt.graph->firstReport("parameter:" + name))
+        const std::string n(name);
+        if (rt.graph->firstReport("parameter:" + n))
             Log::warning("Animator on '" + gameObject().path() + "': graph '" + rt.graph->name +
-                         "' has no parameter '" + name + "'");
+                         "' has no parameter '" + n + "'");
         return -1;
     }
     const AnimatorParameterType type = rt.graph->parameters[static_cast<std::size_t>(p)].type;
     if (!accepts(type, use)) {
-        if (rt.graph->firstReport(std::string("type:") + what + ":" + name))
-            Log::warning("Animator on '" + gameObject().path() + "': parameter '" + name + "' of graph '" +
+        const std::string n(name);
+        if (rt.graph->firstReport(std::string("type:") + what + ":" + n))
+            Log::warning("Animator on '" + gameObject().path() + "': parameter '" + n + "' of graph '" +
                          rt.graph->name + "' is " + typeWord(type) + ", not " + what);
         return -1;
     }
     return p;
 }
 
-bool Animator::hasParameter(const std::string& name) const {
+bool Animator::hasParameter(std::string_view name) const {
     const AnimatorRuntime& rt = sync();
     return rt.graph && rt.graph->findParameter(name) >= 0;
 }
 
-float Animator::getFloat(const std::string& name) const {
+float Animator::getFloat(std::string_view name) const {
     const int p = parameterFor(name, UseFloat, "a float");
     return p < 0 ? 0.0f : rt_->params[static_cast<std::size_t>(p)].f;
 }
 
-void Animator::setFloat(const std::string& name, float value) {
+void Animator::setFloat(std::string_view name, float value) {
     const int p = parameterFor(name, UseFloat, "a float");
     if (p < 0 || !isFinite(value))
         return;
@@ -237,7 +240,7 @@ void Animator::setFloat(const std::string& name, float value) {
     v.velocity = 0;
 }
 
-void Animator::setFloat(const std::string& name, float value, float dampTime, float deltaTime) {
+void Animator::setFloat(std::string_view name, float value, float dampTime, float deltaTime) {
     const int p = parameterFor(name, UseFloat, "a float");
     if (p < 0 || !isFinite(value))
         return;
@@ -252,23 +255,23 @@ void Animator::setFloat(const std::string& name, float value, float dampTime, fl
     v.f = smoothDamp(v.f, value, v.velocity, dampTime, deltaTime);
 }
 
-int Animator::getInteger(const std::string& name) const {
+int Animator::getInteger(std::string_view name) const {
     const int p = parameterFor(name, UseInt, "an int");
     return p < 0 ? 0 : rt_->params[static_cast<std::size_t>(p)].i;
 }
 
-void Animator::setInteger(const std::string& name, int value) {
+void Animator::setInteger(std::string_view name, int value) {
     const int p = parameterFor(name, UseInt, "an int");
     if (p >= 0)
         rt_->params[static_cast<std::size_t>(p)].i = value;
 }
 
-bool Animator::getBool(const std::string& name) const {
+bool Animator::getBool(std::string_view name) const {
     const int p = parameterFor(name, UseBool, "a bool");
     return p >= 0 && rt_->params[static_cast<std::size_t>(p)].b;
 }
 
-void Animator::setBool(const std::string& name, bool value) {
+void Animator::setBool(std::string_view name, bool value) {
     const int p = parameterFor(name, UseBool, "a bool");
     if (p >= 0)
         rt_->params[static_cast<std::size_t>(p)].b = value;
@@ -441,7 +444,10 @@ void Animator::tick(float deltaTime) {
     Ref<Animator> self(this);
     ticking_ = true;
     const float dt = isFinite(deltaTime) ? std::max(0.0f, deltaTime) * std::max(0.0f, speed) : 0.0f;
-    rt_->update(*this, dt);
+    poseCulled_ = system_ && system_->culls(*this);
+    if (poseCulled_)
+        ++system_->culledThisFrame_;
+    rt_->update(*this, dt, !poseCulled_);
     if (self)
         ticking_ = false;
 }
@@ -478,6 +484,7 @@ KARVOSSA_REFLECT(Animator) {
         .field("applyRootMotion", &Animator::applyRootMotion)
         .field("rootMotionHandledByScript", &Animator::rootMotionHandledByScript)
         .field("speed", &Animator::speed)
+        .field("cullWhenUnseen", &Animator::cullWhenUnseen)
         .property("currentState", &Animator::currentStateName)
         .op("play", &Animator::playState)
         .op("setTrigger", &Animator::setTrigger)

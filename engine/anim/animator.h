@@ -29,6 +29,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -51,6 +52,9 @@ public:
     // (a motor that turns it into a body velocity): the transform is then never moved.
     bool rootMotionHandledByScript = false;
     float speed = 1; // playback speed; negative values count as 0
+    // In a windowed run, off screen and far from the camera, leave the pose and IK alone (the
+    // state machines, root motion and events still run); see animation_system.h.
+    bool cullWhenUnseen = true;
 
     // Removing (null) and restoring the graph at run time. A new graph starts in its default
     // states with default parameters; the skeleton keeps its last pose while there is none.
@@ -58,17 +62,18 @@ public:
     bool hasController() const { return controller.ptr != nullptr; }
 
     // Parameters. Unknown names and wrong types are logged once per name and ignored;
-    // getters then return false or 0.
-    bool hasParameter(const std::string& name) const;
-    float getFloat(const std::string& name) const;
-    void setFloat(const std::string& name, float value);
+    // getters then return false or 0. Names are views: a motor setting its parameters every
+    // physics step makes no strings for them.
+    bool hasParameter(std::string_view name) const;
+    float getFloat(std::string_view name) const;
+    void setFloat(std::string_view name, float value);
     // Moves the parameter towards value with the given smoothing time, advanced by
     // deltaTime (critically damped, so it does not overshoot). A time of 0 sets it.
-    void setFloat(const std::string& name, float value, float dampTime, float deltaTime);
-    int getInteger(const std::string& name) const;
-    void setInteger(const std::string& name, int value);
-    bool getBool(const std::string& name) const;
-    void setBool(const std::string& name, bool value); // also sets or clears a trigger
+    void setFloat(std::string_view name, float value, float dampTime, float deltaTime);
+    int getInteger(std::string_view name) const;
+    void setInteger(std::string_view name, int value);
+    bool getBool(std::string_view name) const;
+    void setBool(std::string_view name, bool value); // also sets or clears a trigger
     void setTrigger(const std::string& name);
     void resetTrigger(const std::string& name);
 
@@ -117,6 +122,9 @@ public:
     // animation system calls it every frame; tests and benchmarks may call it directly.
     void tick(float deltaTime);
 
+    // The last tick left the skeleton's pose alone (culled).
+    bool poseCulled() const { return poseCulled_; }
+
     // For authored events and scripts.
     void playState(const std::string& state) { play(state); }
     std::string currentStateName() const { return currentStateInfo(0).name; }
@@ -134,7 +142,7 @@ private:
     int resolveState(const std::string& state, int& layer) const;
     void request(const std::string& state, int layer, float duration, bool normalizedDuration, float offset,
                  bool offsetNormalized);
-    int parameterFor(const std::string& name, int expectedKind, const char* what) const;
+    int parameterFor(std::string_view name, int expectedKind, const char* what) const;
     void collectBehaviours();
     void runAnimatorMove();
 
@@ -147,6 +155,7 @@ private:
     std::vector<Ref<AnimatorPoseModifier>> modifiers_;
     AnimationSystem* system_ = nullptr;
     bool bonesBound_ = false;
+    bool poseCulled_ = false;
     bool ticking_ = false;
     bool rebindPending_ = false;
 };

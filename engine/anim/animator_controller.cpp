@@ -1,15 +1,42 @@
 #include "engine/anim/animator_controller.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
 
-int lookup(const std::unordered_map<std::string, int>& map, const std::string& name) {
-    auto it = map.find(name);
-    return it == map.end() ? -1 : it->second;
+int lookup(const NameIndex& index, const std::string& name) {
+    return index.find(name);
 }
 
 } // namespace
+
+std::uint64_t NameIndex::keyOf(std::string_view name) {
+    std::uint64_t key = static_cast<std::uint64_t>(std::min<std::size_t>(name.size(), 255)) << 56;
+    const std::size_t n = std::min<std::size_t>(name.size(), 7);
+    for (std::size_t i = 0; i < n; ++i)
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    return key;
+}
+
+void NameIndex::clear() {
+    keys_.clear();
+    names_.clear();
+}
+
+void NameIndex::add(const std::string& name) {
+    keys_.push_back(keyOf(name));
+    names_.push_back(name);
+}
+
+int NameIndex::find(std::string_view name) const {
+    const std::uint64_t key = keyOf(name);
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i] == key && names_[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
 
 int AnimatorLayer::findState(const std::string& n) const {
     return lookup(stateIndex_, n);
@@ -18,11 +45,11 @@ int AnimatorLayer::findState(const std::string& n) const {
 void AnimatorLayer::index() {
     stateIndex_.clear();
     for (std::size_t i = 0; i < states.size(); ++i)
-        stateIndex_.emplace(states[i].name, static_cast<int>(i));
+        stateIndex_.add(states[i].name);
 }
 
-int AnimatorController::findParameter(const std::string& n) const {
-    return lookup(parameterIndex_, n);
+int AnimatorController::findParameter(std::string_view n) const {
+    return parameterIndex_.find(n);
 }
 int AnimatorController::findBone(const std::string& n) const {
     return lookup(boneIndex_, n);
@@ -36,11 +63,11 @@ void AnimatorController::index() {
     boneIndex_.clear();
     clipIndex_.clear();
     for (std::size_t i = 0; i < parameters.size(); ++i)
-        parameterIndex_.emplace(parameters[i].name, static_cast<int>(i));
+        parameterIndex_.add(parameters[i].name);
     for (std::size_t i = 0; i < bones.size(); ++i)
-        boneIndex_.emplace(bones[i], static_cast<int>(i));
+        boneIndex_.add(bones[i]);
     for (std::size_t i = 0; i < clips.size(); ++i)
-        clipIndex_.emplace(clips[i].name, static_cast<int>(i));
+        clipIndex_.add(clips[i].name);
     for (AnimatorLayer& l : layers)
         l.index();
 }

@@ -27,6 +27,7 @@
 
 #include "engine/anim/animation_clip.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -99,6 +100,21 @@ struct AuthoredStateBehaviour {
     std::string fieldsJson;
 };
 
+// Names to indices for the few dozen names of a graph, found by their place in the list they were
+// added in (the first of equal names wins). Callers look names up every frame (a motor sets its
+// parameters by name each physics step), and a scan of short keys beats hashing the name.
+class NameIndex {
+public:
+    void clear();
+    void add(const std::string& name);
+    int find(std::string_view name) const; // -1 when missing
+
+private:
+    static std::uint64_t keyOf(std::string_view name);
+    std::vector<std::uint64_t> keys_; // the length and the first bytes of each name
+    std::vector<std::string> names_;
+};
+
 struct AnimatorState {
     std::string name;
     std::string tag;
@@ -122,7 +138,7 @@ struct AnimatorLayer {
     void index();
 
 private:
-    std::unordered_map<std::string, int> stateIndex_;
+    NameIndex stateIndex_;
 };
 
 class AnimatorController {
@@ -134,7 +150,7 @@ public:
     std::vector<AnimationClip> clips;
     std::vector<AnimatorLayer> layers;
 
-    int findParameter(const std::string& name) const;
+    int findParameter(std::string_view name) const;
     int findBone(const std::string& name) const;
     int findClip(const std::string& name) const;
     // Rebuilds the name lookups; called once the graph is complete.
@@ -143,9 +159,9 @@ public:
     bool firstReport(const std::string& key) const;
 
 private:
-    std::unordered_map<std::string, int> parameterIndex_;
-    std::unordered_map<std::string, int> boneIndex_;
-    std::unordered_map<std::string, int> clipIndex_;
+    NameIndex parameterIndex_;
+    NameIndex boneIndex_;
+    NameIndex clipIndex_;
     mutable std::set<std::string> reported_;
 };
 

@@ -94,8 +94,11 @@ struct AnimatorRuntime {
     std::vector<Vec3> accPos;
     std::vector<float> wRot;
     std::vector<float> wPos;
-    std::vector<Quat> outRot;
+    std::vector<Quat> outRot; // the pose of the frame, per graph bone
     std::vector<Vec3> outPos;
+    std::vector<Transform*> writeBones; // the bones it changes, written in one go
+    std::vector<Vec3> writePos;
+    std::vector<Quat> writeRot;
     std::vector<FiredEvent> events;
     std::vector<const ClipEvent*> eventScratch;
 
@@ -109,7 +112,8 @@ struct AnimatorRuntime {
 
     // The steps of one update; each returns false when a callback took the animator away
     // (destroyed it, switched it off or changed its graph), which ends the update at once.
-    bool update(Animator& a, float dt);
+    // Without the pose (a culled animator) the skeleton and the IK pass are left alone.
+    bool update(Animator& a, float dt, bool pose = true);
     bool stillRunning(const Ref<Animator>& self, const std::shared_ptr<AnimatorController>& keep) const;
     bool callState(Animator& a, int layer, const StateSlot& slot, StateHook hook);
     bool stepLayer(Animator& a, int layer, float dt);

@@ -125,8 +125,16 @@ void AnimatorRuntime::reset(std::shared_ptr<AnimatorController> g) {
         params[i].i = p.defaultInt;
         params[i].b = p.defaultBool;
     }
+    // Every playing slot gets room for the widest blend at once, so that switching states
+    // never allocates during play.
+    std::size_t widest = 1;
+    for (const AnimatorLayer& gl : graph->layers)
+        for (const AnimatorState& st : gl.states)
+            widest = std::max(widest, st.motion.children.size());
     layers.resize(graph->layers.size());
     for (std::size_t l = 0; l < layers.size(); ++l) {
+        for (StateSlot* slot : {&layers[l].current, &layers[l].next, &layers[l].spare})
+            slot->leaves.reserve(widest);
         const AnimatorLayer& gl = graph->layers[l];
         LayerRuntime& lr = layers[l];
         lr.weight = l == 0 ? 1.0f : gl.defaultWeight;
@@ -144,6 +152,9 @@ void AnimatorRuntime::reset(std::shared_ptr<AnimatorController> g) {
     wPos.assign(n, 0.0f);
     outRot.assign(n, kIdentity);
     outPos.assign(n, Vec3(0.0f));
+    writeBones.reserve(n);
+    writePos.reserve(n);
+    writeRot.reserve(n);
 }
 
 void AnimatorRuntime::initSlot(StateSlot& slot, int layer, int state, float time) const {
@@ -447,6 +458,9 @@ void AnimatorRuntime::evaluatePose() {
 }
 
 void AnimatorRuntime::writePose() {
+    writeBones.clear();
+    writePos.clear();
+    writeRot.clear();
     for (std::size_t b = 0; b < bones.size(); ++b) {
         Transform* t = bones[b].get();
         if (!t)
@@ -458,11 +472,14 @@ void AnimatorRuntime::writePose() {
         const float d = q.w * outRot[b].w + q.x * outRot[b].x + q.y * outRot[b].y + q.z * outRot[b].z;
         if (p == outPos[b] && d > 1.0f - 1e-7f)
             continue;
-        t->setLocalPositionAndRotation(outPos[b], outRot[b]);
+        writeBones.push_back(t);
+        writePos.push_back(outPos[b]);
+        writeRot.push_back(outRot[b]);
     }
+    Transform::setLocalPoses(writeBones.data(), writePos.data(), writeRot.data(), writeBones.size());
 }
 
-bool AnimatorRuntime::update(Animator& a, float dt) {
+bool AnimatorRuntime::update(Animator& a, float dt, bool pose) {
     const Ref<Animator> self(&a);
     const std::shared_ptr<AnimatorController> keep = graph;
     const auto alive = [&] { return stillRunning(self, keep); };
@@ -512,6 +529,8 @@ bool AnimatorRuntime::update(Animator& a, float dt) {
             return false;
     }
 
+    if (!pose)
+        return fireEvents(a);
     evaluatePose();
     writePose();
 

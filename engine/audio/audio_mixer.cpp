@@ -28,10 +28,9 @@ void NullAudioDevice::frame(AudioMixer& mixer, float realSeconds) {
     pending_ += static_cast<double>(std::min(realSeconds, kMaxFrameSeconds)) * AudioMixer::kSampleRate;
     auto frames = static_cast<std::size_t>(pending_);
     pending_ -= static_cast<double>(frames);
-    scratch_.resize(kBlock * AudioMixer::kChannels);
     while (frames > 0) {
         const std::size_t n = std::min(frames, kBlock);
-        mixer.mix(scratch_.data(), n);
+        mixer.advance(n);
         frames -= n;
     }
 }
@@ -126,7 +125,41 @@ void AudioMixer::mix(float* out, std::size_t frames) {
         peak = std::max(peak, std::fabs(v));
     }
     lastPeak_ = peak;
+    peakPending_ = false;
     framesMixed_ += frames;
+}
+
+void AudioMixer::advance(std::size_t frames) {
+    if (frames == 0)
+        return;
+    lastBlock_.clear();
+    for (const auto& r : sources_) {
+        AudioSource* s = r.get();
+        if (!s || !s->hasVoices())
+            continue;
+        float gl = 0.0f;
+        float gr = 0.0f;
+        gainsFor(*s, gl, gr);
+        s->advance(frames, gl, gr, &lastBlock_);
+    }
+    lastBlockFrames_ = frames;
+    peakPending_ = true;
+    framesMixed_ += frames;
+}
+
+float AudioMixer::lastPeak() const {
+    if (peakPending_) {
+        // The block as mix() would have made it: the same voices, gains and order.
+        peakScratch_.assign(lastBlockFrames_ * kChannels, 0.0f);
+        for (const AudioSource::BlockVoice& v : lastBlock_)
+            AudioSource::mixBlockVoice(v, peakScratch_.data(), lastBlockFrames_);
+        float peak = 0.0f;
+        for (float v : peakScratch_)
+            peak = std::max(peak, std::fabs(std::clamp(v, -1.0f, 1.0f)));
+        lastPeak_ = peak;
+        peakPending_ = false;
+    }
+    return lastPeak_;
 }
 
 std::vector<AudioMixer::Voice> AudioMixer::playingVoices() const {

@@ -1,14 +1,17 @@
 // The software mixer: every enabled audio source, placed relative to the listener and scaled
 // by the global listener volume, summed into float stereo frames at 48 kHz on demand. An
-// audio device pulls the frames; the null device of headless runs pulls one frame's worth per
-// game frame (real time, so a time scale of 0 does not stop the music) and throws them away,
-// which keeps every source's play position moving exactly as a sound card would. The mixer
-// also remembers what started playing, for tests and the debug overlay.
+// audio device pulls the frames; the null device of headless runs advances every source by one
+// frame's worth per game frame (real time, so a time scale of 0 does not stop the music)
+// without mixing anything, which keeps every source's play position moving exactly as a sound
+// card would. Of such a block only what sounded is remembered, so that its peak can still be
+// told when asked. The mixer also remembers what started playing, for tests and the debug
+// overlay.
 //
 // Main thread only: a device that plays on a sound card queues the frames it pulls from the
 // main thread rather than mixing in its own callback.
 #pragma once
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 
@@ -41,7 +44,6 @@ public:
 
 private:
     double pending_ = 0.0;
-    std::vector<float> scratch_;
 };
 
 class AudioMixer : public Subsystem {
@@ -58,6 +60,8 @@ public:
     // Writes frames of interleaved stereo (2 × frames floats, each -1..1) and advances every
     // playing source by that much.
     void mix(float* out, std::size_t frames);
+    // Advances every playing source by that many frames as mix() would, without the sound.
+    void advance(std::size_t frames);
 
     float listenerVolume() const { return listenerVolume_; }
     void setListenerVolume(float volume); // clamped to 0..1
@@ -67,7 +71,8 @@ public:
 
     std::uint64_t framesMixed() const { return framesMixed_; }
     double mixedSeconds() const { return static_cast<double>(framesMixed_) / kSampleRate; }
-    float lastPeak() const { return lastPeak_; } // largest absolute sample of the last mix
+    // Largest absolute sample of the last mix (or advance, mixed now from what it remembered).
+    float lastPeak() const;
 
     struct Voice {
         const AudioSource* source;
@@ -102,7 +107,12 @@ private:
     std::deque<PlayRecord> history_;
     float listenerVolume_ = 1.0f;
     std::uint64_t framesMixed_ = 0;
-    float lastPeak_ = 0.0f;
+    mutable float lastPeak_ = 0.0f;
+    // The voices of the last advanced block and its length; its peak is mixed on demand.
+    mutable std::vector<AudioSource::BlockVoice> lastBlock_;
+    mutable std::vector<float> peakScratch_;
+    std::size_t lastBlockFrames_ = 0;
+    mutable bool peakPending_ = false;
 };
 
 } // namespace engine

@@ -153,7 +153,7 @@ bool AudioSource::renderVoice(Voice& v, bool looping, float rate, float* out, st
     const std::size_t n = data.size();
     if (n == 0)
         return false;
-    const bool audible = gl != 0.0f || gr != 0.0f;
+    const bool audible = out && (gl != 0.0f || gr != 0.0f);
     if (rate == 1.0f && v.fraction == 0.0f) {
         std::size_t done = 0;
         while (done < frames) {
@@ -253,6 +253,46 @@ void AudioSource::render(float* out, std::size_t frames, float gainLeft, float g
         else
             rt_.oneShots.erase(rt_.oneShots.begin() + static_cast<std::ptrdiff_t>(i));
     }
+}
+
+void AudioSource::advance(std::size_t frames, float gainLeft, float gainRight, std::vector<BlockVoice>* voices) {
+    if (rt_.playing && rt_.main.clip != clip.ptr) {
+        rt_.playing = false;
+        rt_.main.position = 0;
+        rt_.main.fraction = 0.0f;
+    }
+    const float r = rate();
+    if (rt_.playing && !rt_.paused) {
+        if (voices)
+            voices->push_back({rt_.main.clip, rt_.main.position, rt_.main.fraction, r, loop, gainLeft, gainRight});
+        if (!renderVoice(rt_.main, loop, r, nullptr, frames, 0.0f, 0.0f)) {
+            rt_.playing = false;
+            rt_.main.position = 0;
+            rt_.main.fraction = 0.0f;
+        }
+    }
+    for (std::size_t i = 0; i < rt_.oneShots.size();) {
+        Voice& v = rt_.oneShots[i];
+        if (v.held) {
+            ++i;
+            continue;
+        }
+        if (voices)
+            voices->push_back({v.clip, v.position, v.fraction, r, false, gainLeft * v.volumeScale,
+                               gainRight * v.volumeScale});
+        if (renderVoice(v, false, r, nullptr, frames, 0.0f, 0.0f))
+            ++i;
+        else
+            rt_.oneShots.erase(rt_.oneShots.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void AudioSource::mixBlockVoice(const BlockVoice& b, float* out, std::size_t frames) {
+    Voice v;
+    v.clip = b.clip;
+    v.position = b.position;
+    v.fraction = b.fraction;
+    renderVoice(v, b.loop, b.rate, out, frames, b.gainLeft, b.gainRight);
 }
 
 void AudioSource::onEnable() {

@@ -71,6 +71,25 @@ public:
     void render(float* out, std::size_t frames, float gainLeft, float gainRight);
     float effectiveVolume() const;
 
+    // A voice as it stood at the start of a block, with its gains: enough to mix the block later.
+    struct BlockVoice {
+        std::shared_ptr<AudioClip> clip;
+        std::size_t position = 0;
+        float fraction = 0.0f;
+        float rate = 1.0f;
+        bool loop = false;
+        float gainLeft = 0.0f;
+        float gainRight = 0.0f;
+    };
+    // Advances playback exactly as render() does, without making sound. Each voice that would
+    // have sounded goes into `voices` (when given), in the order render() mixes them.
+    void advance(std::size_t frames, float gainLeft, float gainRight, std::vector<BlockVoice>* voices);
+    // Whether anything would sound or move in render(): a source with nothing playing costs a
+    // mixer that only advances nothing.
+    bool hasVoices() const { return rt_.playing || !rt_.oneShots.empty(); }
+    // Adds a recorded voice's frames into out, as render() would have.
+    static void mixBlockVoice(const BlockVoice& v, float* out, std::size_t frames);
+
     void onEnable() override;
     void onDisable() override;
 

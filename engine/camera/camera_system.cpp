@@ -90,7 +90,7 @@ void CameraSystem::pruneImpulses() {
 }
 
 void CameraSystem::updateGroups() {
-    const auto groups = groups_;
+    const auto groups = groupCopies_.copyOf(groups_);
     for (const auto& r : groups)
         if (TargetGroup* g = r.get(); g && g->isActiveAndEnabled())
             g->doUpdate();
@@ -104,7 +104,7 @@ void CameraSystem::fixedStep() {
     if (!any)
         return;
     updateGroups();
-    const auto brains = brains_;
+    const auto brains = brainCopies_.copyOf(brains_);
     for (const auto& r : brains)
         if (CameraBrain* b = r.get();
             b && b->isActiveAndEnabled() && b->updateMethod == CameraUpdateMethod::PhysicsStep)
@@ -114,7 +114,7 @@ void CameraSystem::fixedStep() {
 void CameraSystem::afterLateUpdate() {
     updateGroups();
     const TimeState& t = engine_.time();
-    const auto brains = brains_;
+    const auto brains = brainCopies_.copyOf(brains_);
     for (const auto& r : brains) {
         CameraBrain* b = r.get();
         if (!b || !b->isActiveAndEnabled())

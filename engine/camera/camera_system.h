@@ -7,6 +7,7 @@
 
 #include "engine/camera/impulse_source.h"
 #include "engine/core/engine.h"
+#include "engine/core/ref_list.h"
 
 #include <cstdint>
 #include <vector>
@@ -53,6 +54,8 @@ private:
     std::vector<Ref<VirtualCamera>> virtualCameras_;
     std::vector<Ref<CameraBrain>> brains_;
     std::vector<Ref<TargetGroup>> groups_;
+    ScratchVectors<Ref<CameraBrain>> brainCopies_;
+    ScratchVectors<Ref<TargetGroup>> groupCopies_;
     std::vector<CameraImpulse> impulses_;
     std::uint64_t nextStamp_ = 1;
 };

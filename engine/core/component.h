@@ -40,6 +40,8 @@ public:
 
     bool awoken() const { return awoken_; }
     bool attached() const { return gameObject_ != nullptr; }
+    // Taken off its object already (getComponent no longer finds it).
+    bool destroyed() const { return destroyed_; }
 
 private:
     friend class GameObject;

@@ -51,24 +51,36 @@ Engine::~Engine() {
     routines_.reset();
     scenes_.clear();
     persistent_.reset();
+    bySlot_.clear();
+    ordered_ = std::make_shared<std::vector<Subsystem*>>();
     subsystems_.clear();
-    ordered_.clear();
     if (g_current == this)
         g_current = previous_;
 }
 
-void Engine::addSubsystem(std::type_index type, std::unique_ptr<Subsystem> s) {
-    Subsystem* raw = s.get();
-    subsystems_.emplace(type, std::move(s));
-    ordered_.push_back(raw);
-    std::stable_sort(ordered_.begin(), ordered_.end(),
-                     [](const Subsystem* a, const Subsystem* b) { return a->order() < b->order(); });
+std::size_t Engine::nextSubsystemSlot() {
+    static std::size_t next = 0;
+    return next++;
 }
 
+void Engine::addSubsystem(std::type_index type, std::size_t slot, std::unique_ptr<Subsystem> s) {
+    Subsystem* raw = s.get();
+    subsystems_.emplace(type, std::move(s));
+    if (bySlot_.size() <= slot)
+        bySlot_.resize(slot + 1, nullptr);
+    bySlot_[slot] = raw;
+    auto ordered = std::make_shared<std::vector<Subsystem*>>(*ordered_);
+    ordered->push_back(raw);
+    std::stable_sort(ordered->begin(), ordered->end(),
+                     [](const Subsystem* a, const Subsystem* b) { return a->order() < b->order(); });
+    ordered_ = std::move(ordered);
+}
+
+// Subsystems made during a phase join from the next phase on.
 #define KARVOSSA_EACH_SUBSYSTEM(call)                                                                        \
     do {                                                                                                     \
-        const std::vector<Subsystem*> snapshot = ordered_;                                                  \
-        for (Subsystem* s : snapshot)                                                                        \
+        const std::shared_ptr<const std::vector<Subsystem*>> snapshot = ordered_;                          \
+        for (Subsystem* s : *snapshot)                                                                       \
             s->call();                                                                                       \
     } while (0)
 
@@ -292,6 +304,7 @@ GameObject& Engine::createObject(std::string name, GameObject* parent, Scene* sc
     GameObject& ref = *obj;
     if (parent) {
         ref.parent_ = parent;
+        ref.transform_->parent_ = parent->transform_;
         parent->children_.push_back(std::move(obj));
     } else {
         if (!scene)

@@ -124,21 +124,22 @@ public:
     // Visits objects in search order; the visitor returns false to stop.
     void forEachObject(bool includeInactive, const std::function<bool(GameObject&)>& f) const;
 
-    // Subsystems are made on first use and live until shutdown.
+    // Subsystems are made on first use and live until shutdown. Each type has a number of its
+    // own for the process, so that finding one is an index into a table.
     template <class T>
     T& subsystem() {
-        auto it = subsystems_.find(std::type_index(typeid(T)));
-        if (it != subsystems_.end())
-            return static_cast<T&>(*it->second);
+        const std::size_t slot = subsystemSlot<T>();
+        if (slot < bySlot_.size() && bySlot_[slot])
+            return static_cast<T&>(*bySlot_[slot]);
         auto s = std::make_unique<T>(*this);
         T& ref = *s;
-        addSubsystem(std::type_index(typeid(T)), std::move(s));
+        addSubsystem(std::type_index(typeid(T)), slot, std::move(s));
         return ref;
     }
     template <class T>
     T* findSubsystem() const {
-        auto it = subsystems_.find(std::type_index(typeid(T)));
-        return it == subsystems_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const std::size_t slot = subsystemSlot<T>();
+        return slot < bySlot_.size() ? static_cast<T*>(bySlot_[slot]) : nullptr;
     }
 
     TimeState& time() { return time_; }
@@ -156,13 +157,20 @@ public:
     // Number of active, enabled behaviours with an update (for tests and the overlay).
     std::size_t updateListSize() const { return update_.size(); }
     std::size_t objectCount() const;
+    // Grows whenever an object moves to another parent, for caches of what lies above objects.
+    std::uint64_t hierarchyChanges() const { return hierarchyChanges_; }
 
 private:
     friend class GameObject;
     friend class Behaviour;
     friend class Component;
 
-    void addSubsystem(std::type_index type, std::unique_ptr<Subsystem> s);
+    static std::size_t nextSubsystemSlot();
+    template <class T> static std::size_t subsystemSlot() {
+        static const std::size_t slot = nextSubsystemSlot();
+        return slot;
+    }
+    void addSubsystem(std::type_index type, std::size_t slot, std::unique_ptr<Subsystem> s);
     void runPendingStarts();
     void runUpdates(std::vector<Behaviour*>& list, int which);
     void compact(std::vector<Behaviour*>& list, int which);
@@ -203,8 +211,12 @@ private:
     std::vector<PendingDestroy> pendingDestroys_;
 
     std::unordered_map<std::type_index, std::unique_ptr<Subsystem>> subsystems_;
-    std::vector<Subsystem*> ordered_;
+    std::vector<Subsystem*> bySlot_;
+    // In phase order; replaced (never changed) when a subsystem comes, so a phase walks the list
+    // it started with without copying it.
+    std::shared_ptr<const std::vector<Subsystem*>> ordered_ = std::make_shared<std::vector<Subsystem*>>();
     double fixedAccumulator_ = 0;
+    std::uint64_t hierarchyChanges_ = 0;
     bool quitRequested_ = false;
     bool shutDown_ = false;
     Engine* previous_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,40 +27,51 @@ public:
 
     // Configured calls; the scene loader fills these. The call is skipped when its target died.
     void addPersistentCall(EventCallInfo info, Ref<Object> target, Fn fn) {
-        persistent_.push_back({std::move(info), target, std::move(fn)});
+        auto next = persistent_ ? std::make_shared<std::vector<Persistent>>(*persistent_)
+                                : std::make_shared<std::vector<Persistent>>();
+        next->push_back({std::move(info), target, std::move(fn)});
+        persistent_ = std::move(next);
     }
-    void clearPersistentCalls() { persistent_.clear(); }
-    std::size_t persistentCallCount() const { return persistent_.size(); }
-    const EventCallInfo& persistentCallInfo(std::size_t i) const { return persistent_[i].info; }
+    void clearPersistentCalls() { persistent_.reset(); }
+    std::size_t persistentCallCount() const { return persistent_ ? persistent_->size() : 0; }
+    const EventCallInfo& persistentCallInfo(std::size_t i) const { return (*persistent_)[i].info; }
 
     // Code listeners.
     std::uint64_t addListener(Fn fn) {
-        listeners_.push_back({++nextId_, std::move(fn)});
+        auto next = listeners_ ? std::make_shared<std::vector<Listener>>(*listeners_)
+                               : std::make_shared<std::vector<Listener>>();
+        next->push_back({++nextId_, std::move(fn)});
+        listeners_ = std::move(next);
         return nextId_;
     }
     void removeListener(std::uint64_t id) {
-        for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
-            if (it->first == id) {
-                listeners_.erase(it);
+        if (!listeners_)
+            return;
+        for (std::size_t i = 0; i < listeners_->size(); ++i)
+            if ((*listeners_)[i].first == id) {
+                auto next = std::make_shared<std::vector<Listener>>(*listeners_);
+                next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
+                listeners_ = std::move(next);
                 return;
             }
     }
-    void removeAllListeners() { listeners_.clear(); }
-    std::size_t listenerCount() const { return listeners_.size(); }
+    void removeAllListeners() { listeners_.reset(); }
+    std::size_t listenerCount() const { return listeners_ ? listeners_->size() : 0; }
 
-    // Configured calls first, then listeners, each on a copy of the lists, so a callee that
-    // changes the event affects the next invocation only.
+    // Configured calls first, then listeners, each on the lists as they were when the call
+    // began, so a callee that changes the event affects the next invocation only. The lists
+    // are never changed in place (a change makes new ones), so holding them costs no copy.
     void invoke(Args... args) const {
-        const auto calls = persistent_;
-        for (const auto& c : calls) {
-            if (c.target.wasSet() && !c.target)
-                continue;
-            if (c.fn)
-                c.fn(args...);
-        }
-        const auto ls = listeners_;
-        for (const auto& l : ls)
-            l.second(args...);
+        if (const auto calls = persistent_)
+            for (const auto& c : *calls) {
+                if (c.target.wasSet() && !c.target)
+                    continue;
+                if (c.fn)
+                    c.fn(args...);
+            }
+        if (const auto ls = listeners_)
+            for (const auto& l : *ls)
+                l.second(args...);
     }
 
 private:
@@ -68,8 +80,9 @@ private:
         Ref<Object> target;
         Fn fn;
     };
-    std::vector<Persistent> persistent_;
-    std::vector<std::pair<std::uint64_t, Fn>> listeners_;
+    using Listener = std::pair<std::uint64_t, Fn>;
+    std::shared_ptr<const std::vector<Persistent>> persistent_;
+    std::shared_ptr<const std::vector<Listener>> listeners_;
     std::uint64_t nextId_ = 0;
 };
 

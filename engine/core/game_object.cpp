@@ -97,6 +97,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     const bool wasLive = lifecycleLive();
     Scene* oldScene = scene();
 
+    ++engine_->hierarchyChanges_;
     auto& from = siblings();
     auto it = std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == this; });
     std::unique_ptr<GameObject> self = std::move(*it);
@@ -104,10 +105,12 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
 
     if (newParent) {
         parent_ = newParent;
+        transform_->parent_ = newParent->transform_;
         scene_ = nullptr;
         newParent->children_.push_back(std::move(self));
     } else {
         parent_ = nullptr;
+        transform_->parent_ = nullptr;
         scene_ = oldScene;
         oldScene->roots_.push_back(std::move(self));
     }

@@ -5,13 +5,9 @@
 namespace engine {
 
 namespace {
-struct Slot {
-    Object* ptr = nullptr;
-    std::uint32_t gen = 1;
-};
 // One table for the process: references are checked against it on every access.
-std::vector<Slot>& slots() {
-    static std::vector<Slot> table;
+std::vector<Object::Slot>& slots() {
+    static std::vector<Object::Slot> table;
     return table;
 }
 std::vector<std::uint32_t>& freeSlots() {
@@ -29,6 +25,8 @@ Object::Object() {
     } else {
         slot_ = static_cast<std::uint32_t>(table.size());
         table.push_back({});
+        s_slots = table.data();
+        s_slotCount = static_cast<std::uint32_t>(table.size());
     }
     table[slot_].ptr = this;
     gen_ = table[slot_].gen;
@@ -39,14 +37,6 @@ Object::~Object() {
     table[slot_].ptr = nullptr;
     ++table[slot_].gen;
     freeSlots().push_back(slot_);
-}
-
-Object* Object::resolve(std::uint32_t slot, std::uint32_t generation) {
-    const auto& table = slots();
-    if (slot >= table.size())
-        return nullptr;
-    const Slot& s = table[slot];
-    return s.gen == generation ? s.ptr : nullptr;
 }
 
 } // namespace engine

@@ -23,10 +23,25 @@ public:
     // Looks up a live object by slot and generation; null when it has been destroyed.
     static Object* resolve(std::uint32_t slot, std::uint32_t generation);
 
+    // The table behind resolve(), read inline by every Ref access.
+    struct Slot {
+        Object* ptr = nullptr;
+        std::uint32_t gen = 1;
+    };
+    static inline const Slot* s_slots = nullptr;
+    static inline std::uint32_t s_slotCount = 0;
+
 private:
     std::uint32_t slot_;
     std::uint32_t gen_;
 };
+
+inline Object* Object::resolve(std::uint32_t slot, std::uint32_t generation) {
+    if (slot >= s_slotCount)
+        return nullptr;
+    const Slot& s = s_slots[slot];
+    return s.gen == generation ? s.ptr : nullptr;
+}
 
 // A weak, typed reference to an Object. Cheap to copy; never dangles.
 template <class T>

@@ -86,7 +86,7 @@ std::string defaultContentDir() {
         }
     }
 #ifdef KARVOSSA_SOURCE_DIR
-    return std::string(KARVOSSA_SOURCE_DIR) + "/content";
+    return KARVOSSA_SOURCE_DIR "/content";
 #else
     return "content";
 #endif

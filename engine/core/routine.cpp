@@ -5,9 +5,54 @@
 #include "engine/core/log.h"
 #include "engine/core/routine_scheduler.h"
 
+#include <atomic>
 #include <exception>
 
 namespace engine {
+
+namespace {
+
+// Free frames by size in steps of 64 bytes, up to 2 KiB; bigger ones go to the heap as they are.
+// Routines run on the main thread; the lock only keeps a stray one elsewhere from breaking it.
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kFrameClasses = 32;
+void* g_freeFrames[kFrameClasses] = {};
+std::atomic_flag g_framesLock = ATOMIC_FLAG_INIT;
+
+struct FramesGuard {
+    FramesGuard() {
+        while (g_framesLock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~FramesGuard() { g_framesLock.clear(std::memory_order_release); }
+};
+
+} // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const std::size_t c = (size + kFrameStep - 1) / kFrameStep;
+    if (c >= kFrameClasses)
+        return ::operator new(size);
+    {
+        FramesGuard g;
+        if (void* frame = g_freeFrames[c]) {
+            g_freeFrames[c] = *static_cast<void**>(frame);
+            return frame;
+        }
+    }
+    return ::operator new(c * kFrameStep);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const std::size_t c = (size + kFrameStep - 1) / kFrameStep;
+    if (c >= kFrameClasses) {
+        ::operator delete(frame);
+        return;
+    }
+    FramesGuard g;
+    *static_cast<void**>(frame) = g_freeFrames[c];
+    g_freeFrames[c] = frame;
+}
 
 void Routine::promise_type::unhandled_exception() {
     try {

@@ -14,19 +14,41 @@ Transform& Transform::operator=(const Transform& o) {
     return *this;
 }
 
+namespace {
+// The stamp of the newest change; main thread only, like the rest of the scene.
+std::uint64_t g_lastStamp = 0;
+} // namespace
+
 void Transform::markDirty() {
-    // Children are dirty whenever their parent is: walk the whole subtree.
-    dirty_ = true;
-    ++changeCount_;
-    GameObject& go = gameObject();
-    for (const auto& c : go.children())
-        c->transform().markDirty();
+    stamp_ = ++g_lastStamp;
+    markSubtreeDirty();
 }
 
-void Transform::refresh() const {
-    if (!dirty_)
+void Transform::markSubtreeDirty() {
+    // A dirty transform's whole subtree is dirty already: a read cleans a transform only
+    // after cleaning its parents.
+    if (dirty_)
         return;
-    if (Transform* p = parent()) {
+    dirty_ = true;
+    for (const auto& c : gameObject().children_)
+        c->transform_->markSubtreeDirty();
+}
+
+void Transform::setLocalPoses(Transform* const* transforms, const Vec3* positions, const Quat* rotations,
+                              std::size_t count) {
+    const std::uint64_t stamp = ++g_lastStamp;
+    for (std::size_t i = 0; i < count; ++i) {
+        Transform* t = transforms[i];
+        t->localPosition_ = positions[i];
+        t->localRotation_ = glm::normalize(rotations[i]);
+        t->stamp_ = stamp;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        transforms[i]->markSubtreeDirty();
+}
+
+void Transform::recompute() const {
+    if (const Transform* p = parent_) {
         p->refresh();
         worldScale_ = p->worldScale_ * localScale_;
         worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
@@ -37,6 +59,7 @@ void Transform::refresh() const {
         worldPosition_ = localPosition_;
     }
     dirty_ = false;
+    matrixDirty_ = true;
 }
 
 Vec3 Transform::position() const {
@@ -128,8 +151,12 @@ Vec3 Transform::inverseTransformVector(Vec3 v) const {
 
 Mat4 Transform::localToWorldMatrix() const {
     refresh();
-    Mat4 m = glm::translate(Mat4(1.0f), worldPosition_) * glm::mat4_cast(worldRotation_);
-    return glm::scale(m, worldScale_);
+    if (matrixDirty_) {
+        const Mat4 m = glm::translate(Mat4(1.0f), worldPosition_) * glm::mat4_cast(worldRotation_);
+        matrix_ = glm::scale(m, worldScale_);
+        matrixDirty_ = false;
+    }
+    return matrix_;
 }
 
 void Transform::translate(Vec3 delta, Space space) {
@@ -157,8 +184,7 @@ void Transform::lookAt(Vec3 worldPoint, Vec3 worldUp) {
 }
 
 Transform* Transform::parent() const {
-    GameObject* p = gameObject().parent();
-    return p ? &p->transform() : nullptr;
+    return parent_;
 }
 
 void Transform::setParent(Transform* p, bool worldPositionStays) {

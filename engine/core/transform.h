@@ -1,11 +1,18 @@
 // Position, rotation and scale of a scene object, local to its parent and in the world.
 // Every GameObject has exactly one Transform, its first component. The hierarchy itself
 // (who owns whom) lives in GameObject; the Transform gives the usual views of it.
+//
+// World poses are worked out when read: a change marks the transform and its subtree dirty
+// (stopping at a node that is dirty already, whose subtree then is too), and a read of a
+// dirty transform recomputes it from its parent. Change counts are stamps of one counter,
+// resolved when read as the newest stamp on the way to the root, so a change costs the same
+// however many objects hang below it.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/math/math.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -48,7 +55,7 @@ public:
     Vec3 inverseTransformDirection(Vec3 d) const;
     Vec3 transformVector(Vec3 v) const;           // rotation and scale
     Vec3 inverseTransformVector(Vec3 v) const;
-    Mat4 localToWorldMatrix() const;
+    Mat4 localToWorldMatrix() const; // kept until the transform changes
 
     void translate(Vec3 delta, Space space = Space::Self);
     void rotate(Vec3 eulerDegrees, Space space = Space::Self);
@@ -71,21 +78,40 @@ public:
 
     // Grows whenever the world pose of this transform changes (also through a parent);
     // the physics and render modules compare it to see what moved.
-    std::uint64_t changeCount() const { return changeCount_; }
+    std::uint64_t changeCount() const {
+        std::uint64_t c = stamp_;
+        for (const Transform* p = parent_; p; p = p->parent_)
+            c = p->stamp_ > c ? p->stamp_ : c;
+        return c;
+    }
+
+    // Sets the local position and rotation of many transforms at once (an animated skeleton):
+    // the same as setting each in turn, with each subtree marked once.
+    static void setLocalPoses(Transform* const* transforms, const Vec3* positions, const Quat* rotations,
+                              std::size_t count);
 
 private:
     friend class GameObject;
+    friend class Engine;
     void markDirty();
-    void refresh() const;
+    void markSubtreeDirty();
+    void refresh() const {
+        if (dirty_)
+            recompute();
+    }
+    void recompute() const;
 
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1.0f};
+    Transform* parent_ = nullptr; // the parent object's transform, kept by GameObject
     mutable Vec3 worldPosition_{0.0f};
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1.0f};
     mutable bool dirty_ = true;
-    std::uint64_t changeCount_ = 0;
+    mutable bool matrixDirty_ = true;
+    std::uint64_t stamp_ = 0; // when this transform itself last changed
+    mutable Mat4 matrix_{1.0f};
 };
 
 } // namespace engine

@@ -26,7 +26,7 @@ void ParticleSimulation::remove(ParticleEffect& e) {
 void ParticleSimulation::afterRoutines() {
     const float dt = engine_.time().deltaTime;
     // A stop action may switch an effect off or destroy it while the list is walked.
-    const auto effects = effects_;
+    const auto effects = effectCopies_.copyOf(effects_);
     for (const auto& r : effects)
         if (ParticleEffect* e = r.get(); e && e->isActiveAndEnabled())
             e->simulate(dt);

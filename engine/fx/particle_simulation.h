@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/core/ref_list.h"
 #include "engine/core/random.h"
 
 #include <vector>
@@ -27,6 +28,7 @@ private:
     Engine& engine_;
     Random random_;
     std::vector<Ref<ParticleEffect>> effects_;
+    ScratchVectors<Ref<ParticleEffect>> effectCopies_;
 };
 
 } // namespace engine

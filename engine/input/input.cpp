@@ -21,6 +21,7 @@ void InputSystem::Latch::update(bool raw, bool sawDown, bool sawUp) {
 
 InputSystem::InputSystem(Engine& engine) : engine_(engine) {
     scriptedReleases_.reserve(8);
+    liveKeys_.reserve(16);
     if (auto section = engine_.settings().sectionJson("input")) {
         if (!configure(*section, "content/settings.json")) {
             Log::warning("content/settings.json: input: no usable axes or buttons; using the built-in ones");
@@ -201,8 +202,10 @@ void InputSystem::releaseScripted() {
                 buttons_[static_cast<std::size_t>(r.button)].virt.release();
             else if (r.button == kPhysicalRelease)
                 physicalUp(r.key);
-            else if (r.button < 0)
+            else if (r.button < 0) {
                 keySources_[static_cast<std::size_t>(r.key)].release();
+                noteKey(r.key);
+            }
             scriptedReleases_.erase(scriptedReleases_.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -231,10 +234,20 @@ void InputSystem::beginFrame() {
         s.latch.update(raw, down, up);
         s.virt.downs = s.virt.ups = 0;
     }
-    for (std::size_t k = 0; k < keySources_.size(); ++k) {
+    // Only keys that changed or are held: every other latch would stay all false.
+    for (std::size_t i = 0; i < liveKeys_.size();) {
+        const auto k = static_cast<std::size_t>(liveKeys_[i]);
         Source& s = keySources_[k];
-        keyLatch_[k].update(s.holders > 0, s.downs > 0, s.ups > 0);
+        Latch& l = keyLatch_[k];
+        l.update(s.holders > 0, s.downs > 0, s.ups > 0);
         s.downs = s.ups = 0;
+        if (s.holders == 0 && !l.held && !l.pressed && !l.released) {
+            keyLive_[k] = false;
+            liveKeys_[i] = liveKeys_.back();
+            liveKeys_.pop_back();
+        } else {
+            ++i;
+        }
     }
     frameMouseDelta_ = pendingMouseDelta_;
     pendingMouseDelta_ = Vec2(0.0f);
@@ -314,20 +327,24 @@ void InputSystem::keyDown(int code) {
     if (!validKey(code) || deviceHeld_[static_cast<std::size_t>(code)])
         return;
     deviceHeld_[static_cast<std::size_t>(code)] = true;
-    if (hasControls())
+    if (hasControls()) {
         physicalDown(code);
-    else
+    } else {
         keySources_[static_cast<std::size_t>(code)].press();
+        noteKey(code);
+    }
 }
 
 void InputSystem::keyUp(int code) {
     if (!validKey(code) || !deviceHeld_[static_cast<std::size_t>(code)])
         return;
     deviceHeld_[static_cast<std::size_t>(code)] = false;
-    if (hasControls())
+    if (hasControls()) {
         physicalUp(code);
-    else
+    } else {
         keySources_[static_cast<std::size_t>(code)].release();
+        noteKey(code);
+    }
 }
 
 // The pointer's moves are the interface's; only a captured mouse's motion looks.
@@ -473,6 +490,7 @@ void InputSystem::virtualKey(int code, bool down) {
         s.press();
     else
         s.release();
+    noteKey(code);
 }
 
 void InputSystem::setScriptedAxis(std::string_view axis, float value) {
@@ -513,6 +531,7 @@ bool InputSystem::pressScriptedKey(int code, float hold) {
         return false;
     Source& s = keySources_[static_cast<std::size_t>(code)];
     s.press();
+    noteKey(code);
     const bool now = latchedThisFrame();
     if (now) {
         Latch& l = keyLatch_[static_cast<std::size_t>(code)];

@@ -217,6 +217,16 @@ private:
     std::array<Source, keys::Count> keySources_{};
     std::array<bool, keys::Count> deviceHeld_{};
     std::array<Latch, keys::Count> keyLatch_{};
+    // The keys whose source or latch is not at rest, the only ones a frame's latch visits; a
+    // key leaves the list once both are idle again.
+    std::vector<int> liveKeys_;
+    std::array<bool, keys::Count> keyLive_{};
+    void noteKey(int code) {
+        if (!keyLive_[static_cast<std::size_t>(code)]) {
+            keyLive_[static_cast<std::size_t>(code)] = true;
+            liveKeys_.push_back(code);
+        }
+    }
     std::array<float, 8> gamepadAxes_{};
     Vec2 mousePosition_{0.0f};
     Vec2 pendingMouseDelta_{0.0f};

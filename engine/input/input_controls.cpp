@@ -42,6 +42,7 @@ bool InputSystem::configureControls(const std::string& json, const std::string& 
         if (deviceHeld_[k]) {
             deviceHeld_[k] = false;
             keySources_[k].release();
+            noteKey(static_cast<int>(k));
         }
     gamepadAxes_.fill(0.0f);
     onContextChanged();
@@ -168,6 +169,7 @@ void InputSystem::applyRow(int context, int rowIndex, int, bool down) {
         if (row.key <= 0 || row.key >= keys::Count)
             return;
         s = &keySources_[static_cast<std::size_t>(row.key)];
+        noteKey(row.key);
         break;
     case ControlTarget::Ui:
         s = &ui_[static_cast<std::size_t>(row.ui)].source;

@@ -20,6 +20,7 @@ void registerInputScriptSteps() {}
 
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 

@@ -55,6 +55,8 @@ private:
     ShapeId shape_;
     PhysicsSystem* system_ = nullptr;
     Rigidbody* body_ = nullptr; // the attached body when shape_ was placed
+    Rigidbody* expectedBody_ = nullptr; // the body the hierarchy gave at bodyVersion_
+    std::uint64_t bodyVersion_ = ~0ull;
     RigidTransform placement_;  // relative to body_'s object, or world when static
     Vec3 scale_{1.0f};          // the lossy scale the shape was sized with
     int layer_ = 0;

@@ -42,12 +42,11 @@ void FlatBvh::clear() {
     binary_.clear();
 }
 
-void FlatBvh::build(const std::vector<Item>& items) {
+void FlatBvh::build(std::vector<Item>& work) {
     nodes_.clear();
     binary_.clear();
-    if (items.empty())
+    if (work.empty())
         return;
-    std::vector<Item> work = items;
     binary_.reserve(2 * work.size());
     const std::int32_t root = buildBinary(work, 0, static_cast<std::uint32_t>(work.size()), 8);
     rootLo_ = binary_[static_cast<std::size_t>(root)].lo;

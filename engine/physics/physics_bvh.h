@@ -29,8 +29,12 @@ public:
         ~RayVisitor() = default;
     };
 
-    void build(const std::vector<Item>& items);
+    // Builds the tree of the items, reordering them.
+    void build(std::vector<Item>& items);
     void clear();
+    // New boxes for the same items, keeping the tree: boundsOf(id, lo, hi) gives each item's
+    // box. Cheaper than a build when only the boxes moved; the tree's shape ages meanwhile.
+    template <class F> void refit(F&& boundsOf);
     bool empty() const { return nodes_.empty(); }
 
     // Walks the items whose boxes the ray from o along unit direction d meets within
@@ -62,5 +66,39 @@ private:
     std::vector<Node> nodes_;
     Vec3 rootLo_{0.0f}, rootHi_{0.0f};
 };
+
+template <class F> void FlatBvh::refit(F&& boundsOf) {
+    // A node's children come after it in the array: walking backwards meets children first.
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        Node& n = nodes_[i];
+        for (std::uint32_t l = 0; l < n.lanes; ++l) {
+            Vec3 lo, hi;
+            if (n.itemLanes & (1u << l)) {
+                boundsOf(n.child[l], lo, hi);
+            } else {
+                const Node& c = nodes_[n.child[l]];
+                lo = Vec3(c.lo[0][0], c.lo[1][0], c.lo[2][0]);
+                hi = Vec3(c.hi[0][0], c.hi[1][0], c.hi[2][0]);
+                for (std::uint32_t k = 1; k < c.lanes; ++k) {
+                    lo = glm::min(lo, Vec3(c.lo[0][k], c.lo[1][k], c.lo[2][k]));
+                    hi = glm::max(hi, Vec3(c.hi[0][k], c.hi[1][k], c.hi[2][k]));
+                }
+            }
+            for (int a = 0; a < 3; ++a) {
+                n.lo[a][l] = lo[a];
+                n.hi[a][l] = hi[a];
+            }
+        }
+    }
+    if (nodes_.empty())
+        return;
+    const Node& root = nodes_.front();
+    rootLo_ = Vec3(root.lo[0][0], root.lo[1][0], root.lo[2][0]);
+    rootHi_ = Vec3(root.hi[0][0], root.hi[1][0], root.hi[2][0]);
+    for (std::uint32_t k = 1; k < root.lanes; ++k) {
+        rootLo_ = glm::min(rootLo_, Vec3(root.lo[0][k], root.lo[1][k], root.lo[2][k]));
+        rootHi_ = glm::max(rootHi_, Vec3(root.hi[0][k], root.hi[1][k], root.hi[2][k]));
+    }
+}
 
 } // namespace engine::physics_detail

@@ -16,6 +16,8 @@ namespace {
 
 // Contact points closer than this count as touching; resting contacts sit just below 0.
 constexpr btScalar kTouching = btScalar(0.01);
+// Points of a pair an event has room for before it grows: four per manifold, a few manifolds.
+constexpr std::size_t kContactRoom = 16;
 
 bool involves(const PairKey& k, std::uint32_t slot) {
     return k.first.index == slot || k.second.index == slot;
@@ -34,21 +36,39 @@ PairKey PhysicsWorld::Impl::keyOf(std::uint32_t a, std::uint32_t b) const {
     return k;
 }
 
-ContactEvent PhysicsWorld::Impl::collisionEvent(ContactEventType type, const PairKey& key) const {
-    ContactEvent e;
+ContactEvent& PhysicsWorld::Impl::queueEvent(ContactEventType type, const PairKey& key) {
+    // Slots past the end keep their storage for contact points from earlier steps.
+    if (eventsEnd == events.size()) {
+        events.emplace_back();
+        events.back().contacts.reserve(kContactRoom);
+    }
+    ContactEvent& e = events[eventsEnd++];
     e.type = type;
     e.first = key.first;
     e.second = key.second;
+    e.relativeVelocity = Vec3{0.0f};
+    e.impulse = Vec3{0.0f};
+    e.contacts.clear();
+    return e;
+}
+
+void PhysicsWorld::Impl::queueCollisionEvent(ContactEventType type, const PairKey& key) {
+    ContactEvent& e = queueEvent(type, key);
+    // Room for a pair's points up front: the slots' storage goes round between the queue and its
+    // readers, and each piece of it then grows at most once.
+    if (type == ContactEventType::CollisionEnter && e.contacts.capacity() < kContactRoom)
+        e.contacts.reserve(kContactRoom);
     auto velocityOf = [&](ShapeId id) {
         const ShapeRec* s = shapeRec(id);
         return s && s->body != kNone ? bodies[s->body].preStepVelocity : Vec3{0.0f};
     };
     e.relativeVelocity = velocityOf(key.second) - velocityOf(key.first);
-    return e;
 }
 
-std::vector<CollisionContact> PhysicsWorld::Impl::touchingContacts() const {
-    std::vector<CollisionContact> touching;
+void PhysicsWorld::Impl::collectPairs() {
+    // Solid pairs.
+    std::vector<CollisionContact>& touching = touchingScratch;
+    touching.clear();
     auto shapeOf = [&](const btCollisionObject* obj, int child) -> std::uint32_t {
         const auto slot = static_cast<std::uint32_t>(obj->getUserIndex());
         if (obj->getUserIndex2() == kShapeObject)
@@ -81,19 +101,25 @@ std::vector<CollisionContact> PhysicsWorld::Impl::touchingContacts() const {
             c.point.normal = aFirst ? n : -n;
             c.point.separation = float(pt.getDistance());
             c.impulseOnFirst = c.point.normal * float(pt.getAppliedImpulse());
+            c.order = static_cast<std::uint32_t>(touching.size());
             touching.push_back(c);
         }
     }
-    std::stable_sort(touching.begin(), touching.end(),
-                     [](const CollisionContact& x, const CollisionContact& y) { return x.key < y.key; });
-    return touching;
-}
+    // By pair, each pair's points in the order the solver has them.
+    std::sort(touching.begin(), touching.end(), [](const CollisionContact& x, const CollisionContact& y) {
+        return x.key < y.key || (x.key == y.key && x.order < y.order);
+    });
+    std::vector<PairKey>& collisions = collisionScratch;
+    collisions.clear();
+    for (const auto& c : touching)
+        if (collisions.empty() || !(collisions.back() == c.key))
+            collisions.push_back(c.key);
 
-// Every enabled trigger against what overlaps it.
-std::vector<PairKey> PhysicsWorld::Impl::overlappingTriggers() const {
-    std::vector<PairKey> triggers;
-    std::vector<std::uint32_t> found;
-    for (std::uint32_t slot = 0; slot < shapes.size(); ++slot) {
+    // Trigger pairs: every enabled trigger against what overlaps it.
+    std::vector<PairKey>& triggers = triggerScratch;
+    triggers.clear();
+    std::vector<std::uint32_t>& found = foundScratch;
+    for (std::uint32_t slot : triggerSlots) {
         const ShapeRec& t = shapes[slot];
         if (!t.alive || !t.enabled || !t.isTrigger)
             continue;
@@ -112,56 +138,43 @@ std::vector<PairKey> PhysicsWorld::Impl::overlappingTriggers() const {
     }
     std::sort(triggers.begin(), triggers.end());
     triggers.erase(std::unique(triggers.begin(), triggers.end()), triggers.end());
-    return triggers;
-}
-
-namespace {
-
-ContactEvent triggerEvent(ContactEventType type, const PairKey& k) {
-    ContactEvent e;
-    e.type = type;
-    e.first = k.first;
-    e.second = k.second;
-    return e;
-}
-
-// The pairs of a sorted list that are not in another.
-std::vector<PairKey> pairsNotIn(const std::vector<PairKey>& from, const std::vector<PairKey>& other) {
-    std::vector<PairKey> out;
-    std::set_difference(from.begin(), from.end(), other.begin(), other.end(), std::back_inserter(out));
-    return out;
-}
-
-} // namespace
-
-void PhysicsWorld::Impl::collectPairs() {
-    const std::vector<CollisionContact> touching = touchingContacts();
-    std::vector<PairKey> collisions;
-    for (const auto& c : touching)
-        if (collisions.empty() || !(collisions.back() == c.key))
-            collisions.push_back(c.key);
-    std::vector<PairKey> triggers = overlappingTriggers();
 
     // Exits, then enters.
-    for (const PairKey& k : pairsNotIn(triggerPairs, triggers))
-        events.push_back(triggerEvent(ContactEventType::TriggerExit, k));
-    for (const PairKey& k : pairsNotIn(collisionPairs, collisions))
-        events.push_back(collisionEvent(ContactEventType::CollisionExit, k));
-    for (const PairKey& k : pairsNotIn(triggers, triggerPairs))
-        events.push_back(triggerEvent(ContactEventType::TriggerEnter, k));
+    std::vector<PairKey>& ended = endedScratch;
+    std::vector<PairKey>& begun = begunScratch;
+    ended.clear();
+    begun.clear();
+    std::set_difference(triggerPairs.begin(), triggerPairs.end(), triggers.begin(), triggers.end(),
+                        std::back_inserter(ended));
+    for (const PairKey& k : ended)
+        queueEvent(ContactEventType::TriggerExit, k);
+    ended.clear();
+    std::set_difference(collisionPairs.begin(), collisionPairs.end(), collisions.begin(), collisions.end(),
+                        std::back_inserter(ended));
+    for (const PairKey& k : ended)
+        queueCollisionEvent(ContactEventType::CollisionExit, k);
+
+    std::set_difference(triggers.begin(), triggers.end(), triggerPairs.begin(), triggerPairs.end(),
+                        std::back_inserter(begun));
+    for (const PairKey& k : begun)
+        queueEvent(ContactEventType::TriggerEnter, k);
+    begun.clear();
+    std::set_difference(collisions.begin(), collisions.end(), collisionPairs.begin(), collisionPairs.end(),
+                        std::back_inserter(begun));
     auto it = touching.begin();
-    for (const PairKey& k : pairsNotIn(collisions, collisionPairs)) {
-        ContactEvent e = collisionEvent(ContactEventType::CollisionEnter, k);
+    for (const PairKey& k : begun) {
+        queueCollisionEvent(ContactEventType::CollisionEnter, k);
+        ContactEvent& e = events[eventsEnd - 1];
         it = std::lower_bound(it, touching.end(), k,
                               [](const CollisionContact& c, const PairKey& key) { return c.key < key; });
         for (auto p = it; p != touching.end() && p->key == k; ++p) {
             e.contacts.push_back(p->point);
             e.impulse += p->impulseOnFirst;
         }
-        events.push_back(std::move(e));
     }
-    triggerPairs = std::move(triggers);
-    collisionPairs = std::move(collisions);
+    // The lists of this step become the current pairs; the old ones are next step's scratch.
+    triggerPairs.swap(triggers);
+    collisionPairs.swap(collisions);
 }
 
 void PhysicsWorld::Impl::endPairsOf(std::uint32_t slot) {
@@ -170,11 +183,7 @@ void PhysicsWorld::Impl::endPairsOf(std::uint32_t slot) {
             ++it;
             continue;
         }
-        ContactEvent e;
-        e.type = ContactEventType::TriggerExit;
-        e.first = it->first;
-        e.second = it->second;
-        events.push_back(std::move(e));
+        queueEvent(ContactEventType::TriggerExit, *it);
         it = triggerPairs.erase(it);
     }
     for (auto it = collisionPairs.begin(); it != collisionPairs.end();) {
@@ -182,31 +191,46 @@ void PhysicsWorld::Impl::endPairsOf(std::uint32_t slot) {
             ++it;
             continue;
         }
-        events.push_back(collisionEvent(ContactEventType::CollisionExit, *it));
+        queueCollisionEvent(ContactEventType::CollisionExit, *it);
         it = collisionPairs.erase(it);
     }
 }
 
 bool PhysicsWorld::hasEvents() const {
-    return !impl_->events.empty();
+    return impl_->eventsRead < impl_->eventsEnd;
 }
 
 std::optional<ContactEvent> PhysicsWorld::popEvent() {
-    if (impl_->events.empty())
+    ContactEvent e;
+    if (!popEvent(e))
         return std::nullopt;
-    ContactEvent e = std::move(impl_->events.front());
-    impl_->events.pop_front();
     return e;
 }
 
+bool PhysicsWorld::popEvent(ContactEvent& into) {
+    Impl& w = *impl_;
+    if (w.eventsRead >= w.eventsEnd) {
+        w.eventsRead = w.eventsEnd = 0;
+        return false;
+    }
+    // A swap: the slot keeps what `into` held, storage included, for a later event.
+    std::swap(into, w.events[w.eventsRead++]);
+    // Read to the end: the queue starts again at the front of its storage.
+    if (w.eventsRead == w.eventsEnd)
+        w.eventsRead = w.eventsEnd = 0;
+    return true;
+}
+
 void PhysicsWorld::takeEventsInvolving(ShapeId shape, std::vector<ContactEvent>& out) {
-    auto& q = impl_->events;
-    for (auto it = q.begin(); it != q.end();) {
-        if (it->first == shape || it->second == shape) {
-            out.push_back(std::move(*it));
-            it = q.erase(it);
+    Impl& w = *impl_;
+    for (std::size_t i = w.eventsRead; i < w.eventsEnd;) {
+        ContactEvent& e = w.events[i];
+        if (e.first == shape || e.second == shape) {
+            out.push_back(std::move(e));
+            w.events.erase(w.events.begin() + static_cast<std::ptrdiff_t>(i));
+            --w.eventsEnd;
         } else {
-            ++it;
+            ++i;
         }
     }
 }

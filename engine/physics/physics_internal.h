@@ -6,6 +6,7 @@
 #include "engine/physics/physics_bvh.h"
 #include "engine/physics/physics_world.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -53,6 +54,9 @@ bool finite(const RigidTransform& t);
 std::string quoted(const std::string& name);
 std::string vecText(Vec3 v);
 RigidTransform inverse(const RigidTransform& t);
+// The backend's pooled allocator (physics_allocator.cpp) is in place; naming it keeps that file
+// linked, since it installs itself before main.
+bool backendAllocatorInstalled();
 
 struct MeshStorage {
     std::vector<float> vertices;
@@ -92,6 +96,7 @@ struct ShapeRec {
     glm::mat3 toLocal{1.0f};   // world directions into the shape's frame, kept with worldCentre
     bool inStaticTree = false; // its item in the static query tree is current
     bool inLoose = false;      // in the list of static shapes changed since that tree was built
+    bool inDynamicTree = false; // an item of the query tree of shapes on bodies
 
     bool solidOnBody() const { return body != kNone && !isTrigger; }
     ShapeRec();
@@ -157,6 +162,9 @@ struct VehicleRec {
     std::vector<ShapeId> groundShapes; // per wheel, from the last ray
     std::vector<float> brakes;         // newtons, per wheel
     std::vector<Quat> restBases;       // per wheel: the backend's wheel axes in the chassis frame
+    // A step leaves the wheels' poses as they stood before the step turned and sprang them; they
+    // are brought up to date when first read.
+    bool posesStale = false;
 
     VehicleRec();
     VehicleRec(VehicleRec&&) noexcept;
@@ -178,11 +186,12 @@ struct PairKey {
     }
 };
 
-// A solid contact point of a pair touching after a step.
+// A point of contact of a solid pair found after a step.
 struct CollisionContact {
     PairKey key;
     ContactPoint point;
     Vec3 impulseOnFirst{0.0f};
+    std::uint32_t order = 0; // place among the step's points
 };
 
 // A shape used as a query probe: a primitive placed in the world.
@@ -231,7 +240,9 @@ struct PhysicsWorld::Impl {
                           bool keepKinematicVelocity);
     void rebuildBody(physics_detail::BodyRec& b);
     void applyMassAndFlags(physics_detail::BodyRec& b);
-    void refreshShapesOf(physics_detail::BodyRec& b); // world centres and trigger objects
+    // World centres and trigger objects; boundsOnly when the body only moved (no shape came,
+    // went or changed), which lets the query tree keep its shape.
+    void refreshShapesOf(physics_detail::BodyRec& b, bool boundsOnly = false);
     void refreshShape(physics_detail::ShapeRec& s);
     void addShapeObject(physics_detail::ShapeRec& s);
     void removeShapeObject(physics_detail::ShapeRec& s);
@@ -248,6 +259,14 @@ struct PhysicsWorld::Impl {
     // bodies after every step or move.
     void computeBounds(physics_detail::ShapeRec& s) const;
     void shapeChanged(std::uint32_t slot);
+    // Slots that were made triggers, in slot order; the pair update visits only these (and
+    // checks that each still is one).
+    void noteTrigger(std::uint32_t slot) {
+        auto it = std::lower_bound(triggerSlots.begin(), triggerSlots.end(), slot);
+        if (it == triggerSlots.end() || *it != slot)
+            triggerSlots.insert(it, slot);
+    }
+    std::vector<std::uint32_t> triggerSlots;
     void removeLoose(std::uint32_t slot);
     void ensureTrees() const;
 
@@ -267,11 +286,11 @@ struct PhysicsWorld::Impl {
     // Pairs and events (physics_contacts.cpp).
     physics_detail::PairKey keyOf(std::uint32_t a, std::uint32_t b) const;
     void collectPairs();
-    // The solid contacts touching now, sorted by pair; the trigger pairs overlapping now, sorted.
-    std::vector<physics_detail::CollisionContact> touchingContacts() const;
-    std::vector<physics_detail::PairKey> overlappingTriggers() const;
     void endPairsOf(std::uint32_t shapeSlot);
-    ContactEvent collisionEvent(ContactEventType type, const physics_detail::PairKey& key) const;
+    // Queue a pair's event in the next free slot of the queue (the collision one with the bodies'
+    // relative velocity) and give it back for its contact points.
+    ContactEvent& queueEvent(ContactEventType type, const physics_detail::PairKey& key);
+    void queueCollisionEvent(ContactEventType type, const physics_detail::PairKey& key);
 
     // Joints and vehicles (physics_joints.cpp).
     void destroyJointRec(physics_detail::JointRec& j);
@@ -304,7 +323,17 @@ struct PhysicsWorld::Impl {
 
     std::vector<physics_detail::PairKey> triggerPairs;   // sorted
     std::vector<physics_detail::PairKey> collisionPairs; // sorted
-    std::deque<ContactEvent> events;
+    // The queue: [eventsRead, eventsEnd) are waiting; slots past the end are spare storage.
+    std::vector<ContactEvent> events;
+    std::size_t eventsRead = 0;
+    std::size_t eventsEnd = 0;
+    // Scratch of the queries and of the pair update, kept so that a steady step allocates nothing.
+    mutable std::vector<std::uint32_t> candidateScratch;
+    mutable std::vector<std::uint32_t> slotScratch;
+    mutable std::vector<physics_detail::FlatBvh::Item> itemScratch;
+    std::vector<physics_detail::CollisionContact> touchingScratch;
+    std::vector<physics_detail::PairKey> collisionScratch, triggerScratch, endedScratch, begunScratch;
+    std::vector<std::uint32_t> foundScratch;
     std::function<void(std::string_view)> sink;
     std::vector<ShapeId> noShapes;
     bool stepping = false;
@@ -314,7 +343,10 @@ struct PhysicsWorld::Impl {
     mutable physics_detail::FlatBvh dynamicTree;
     std::vector<std::uint32_t> looseStatics;
     mutable bool staticDirty = true;
-    mutable bool dynamicDirty = true;
+    mutable bool dynamicDirty = true;  // shapes on bodies came, went or changed
+    mutable bool dynamicMoved = false; // shapes on bodies only moved
+    mutable int refitsSinceBuild = 0;
+    static constexpr int kRefitsPerBuild = 16;
 };
 
 } // namespace engine

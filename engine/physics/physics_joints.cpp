@@ -421,6 +421,16 @@ WheelState PhysicsWorld::wheelState(VehicleId id, int wheel) const {
     VehicleRec* v = vehicleRec(*impl_, id);
     if (!v || wheel < 0 || wheel >= v->vehicle->getNumWheels())
         return s;
+    if (v->posesStale) {
+        // Wheel poses after the last step; refreshing them clears the contact flag the step found.
+        for (int i = 0; i < v->vehicle->getNumWheels(); ++i) {
+            btWheelInfo& w = v->vehicle->getWheelInfo(i);
+            const bool inContact = w.m_raycastInfo.m_isInContact;
+            v->vehicle->updateWheelTransform(i, true);
+            w.m_raycastInfo.m_isInContact = inContact;
+        }
+        v->posesStale = false;
+    }
     const btWheelInfo& info = v->vehicle->getWheelInfo(wheel);
     s.inContact = info.m_raycastInfo.m_isInContact;
     s.contactPoint = fromBt(info.m_raycastInfo.m_contactPointWS);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <variant>
 
 namespace engine {
 
@@ -37,26 +38,29 @@ bool convexOverlap(const btConvexShape* a, const btTransform& ta, const btConvex
 }
 
 // A backend shape for a probe that is not one of the world's shapes.
+// The backend shape of a probe, made in place for the one test (a trigger test runs every step).
 struct ProbeShape {
-    std::unique_ptr<btConvexShape> shape;
+    std::variant<std::monostate, btBoxShape, btSphereShape, btCapsuleShape, btCapsuleShapeX, btCapsuleShapeZ>
+        storage;
+    btConvexShape* shape = nullptr;
     explicit ProbeShape(const Probe& p) {
         switch (p.type) {
         case ShapeType::Box: {
-            auto box = std::make_unique<btBoxShape>(toBt(p.half));
-            box->setMargin(std::min(0.01f, std::min({p.half.x, p.half.y, p.half.z}) * 0.2f));
-            shape = std::move(box);
+            btBoxShape& box = storage.emplace<btBoxShape>(toBt(p.half));
+            box.setMargin(std::min(0.01f, std::min({p.half.x, p.half.y, p.half.z}) * 0.2f));
+            shape = &box;
             break;
         }
         case ShapeType::Sphere:
-            shape = std::make_unique<btSphereShape>(p.radius);
+            shape = &storage.emplace<btSphereShape>(p.radius);
             break;
         case ShapeType::Capsule:
             if (p.axis == 0)
-                shape = std::make_unique<btCapsuleShapeX>(p.radius, p.halfSegment * 2);
+                shape = &storage.emplace<btCapsuleShapeX>(p.radius, p.halfSegment * 2);
             else if (p.axis == 2)
-                shape = std::make_unique<btCapsuleShapeZ>(p.radius, p.halfSegment * 2);
+                shape = &storage.emplace<btCapsuleShapeZ>(p.radius, p.halfSegment * 2);
             else
-                shape = std::make_unique<btCapsuleShape>(p.radius, p.halfSegment * 2);
+                shape = &storage.emplace<btCapsuleShape>(p.radius, p.halfSegment * 2);
             break;
         case ShapeType::Mesh:
             break;
@@ -334,7 +338,7 @@ bool PhysicsWorld::Impl::probeOverlaps(const Probe& p, const ShapeRec& s) const 
         const RigidTransform& meshPose = probeIsMesh ? p.pose : sp;
         ProbeShape probeShape(p);
         const btConvexShape* convex =
-            probeIsMesh ? static_cast<const btConvexShape*>(s.shape.get()) : probeShape.shape.get();
+            probeIsMesh ? static_cast<const btConvexShape*>(s.shape.get()) : probeShape.shape;
         const RigidTransform convexPose = compose(inverse(meshPose), probeIsMesh ? sp : p.pose);
         MeshOverlap cb;
         cb.convex = convex;
@@ -345,7 +349,7 @@ bool PhysicsWorld::Impl::probeOverlaps(const Probe& p, const ShapeRec& s) const 
         return cb.found;
     }
     ProbeShape probeShape(p);
-    return convexOverlap(probeShape.shape.get(), toBt(p.pose),
+    return convexOverlap(probeShape.shape, toBt(p.pose),
                          static_cast<const btConvexShape*>(s.shape.get()), toBt(sp));
 }
 
@@ -354,7 +358,8 @@ void PhysicsWorld::Impl::overlapInternal(const Probe& p, const QueryFilter& f,
     ensureTrees();
     Vec3 lo, hi;
     probeBounds(p, lo, hi);
-    std::vector<std::uint32_t> candidates;
+    std::vector<std::uint32_t>& candidates = candidateScratch;
+    candidates.clear();
     staticTree.overlap(lo, hi, candidates);
     // Tree items of static shapes changed since the build are stale; the loose list has them.
     candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
@@ -427,7 +432,8 @@ void PhysicsWorld::overlapSphere(Vec3 center, float radius, std::uint32_t layerM
     f.layerMask = layerMask;
     f.hitTriggers =
         triggers == TriggerHandling::Default ? impl_->hitTriggers : triggers == TriggerHandling::Collide;
-    std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t>& slots = impl_->slotScratch;
+    slots.clear();
     impl_->overlapInternal(p, f, slots);
     toIds(*impl_, slots, out);
 }
@@ -451,7 +457,8 @@ void PhysicsWorld::overlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, std:
     f.layerMask = layerMask;
     f.hitTriggers =
         triggers == TriggerHandling::Default ? impl_->hitTriggers : triggers == TriggerHandling::Collide;
-    std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t>& slots = impl_->slotScratch;
+    slots.clear();
     impl_->overlapInternal(p, f, slots);
     toIds(*impl_, slots, out);
 }

@@ -175,6 +175,8 @@ ShapeId makeShape(PhysicsWorld::Impl& w, const ShapeDesc& desc, BodyRec* body,
     s.seq = w.nextSeq++;
     s.name = desc.name;
     s.isTrigger = desc.isTrigger;
+    if (s.isTrigger)
+        w.noteTrigger(slot);
     s.enabled = desc.enabled;
     s.user = desc.user;
     s.placement = placement;
@@ -395,6 +397,8 @@ void PhysicsWorld::setTrigger(ShapeId id, bool trigger) {
     w.endPairsOf(id.index);
     w.removeShapeObject(*s);
     s->isTrigger = trigger;
+    if (trigger)
+        w.noteTrigger(id.index);
     if (s->body != kNone) {
         if (trigger) {
             s->object = std::make_unique<btCollisionObject>();

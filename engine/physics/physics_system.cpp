@@ -73,11 +73,30 @@ void PhysicsSystem::fixedStep() {
     deliverEvents();
 }
 
+std::uint64_t PhysicsSystem::linkVersion() const {
+    // Both counters only grow, so their sum changes whenever either does.
+    return engine_.hierarchyChanges() + bodyChanges_;
+}
+
+Rigidbody* PhysicsSystem::bodyFor(Collider& c) {
+    // The walk up the hierarchy is only needed after the hierarchy or the set of bodies changed.
+    const std::uint64_t version = linkVersion();
+    if (c.bodyVersion_ != version) {
+        c.expectedBody_ = attachedBodyFor(c);
+        c.bodyVersion_ = version;
+    }
+    return c.expectedBody_;
+}
+
 void PhysicsSystem::syncToWorld() {
-    // Bodies whose transforms code moved. Copies of the lists: a sync may re-home colliders.
-    for (Rigidbody* b : std::vector<Rigidbody*>(bodies_)) {
+    // Bodies whose transforms code moved. By index: a sync adds and removes no body or collider.
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        Rigidbody* b = bodies_[i];
         const Transform& t = b->transform();
-        if (!b->body_ || t.changeCount() == b->syncedChange_)
+        if (!b->body_)
+            continue;
+        const std::uint64_t change = t.changeCount();
+        if (change == b->syncedChange_)
             continue;
         const RigidTransform pose{t.position(), t.rotation()};
         // A kinematic body moved by code sweeps there, pushing what is in the way; one put
@@ -87,9 +106,10 @@ void PhysicsSystem::syncToWorld() {
             world_.teleportKinematic(b->body_, pose);
         else
             world_.setBodyPose(b->body_, pose);
-        b->syncedChange_ = t.changeCount();
+        b->syncedChange_ = change;
     }
-    for (Collider* c : std::vector<Collider*>(colliders_)) {
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
         if (!c->shape_)
             continue;
         if (c->gameObject().layer != c->layer_) {
@@ -99,18 +119,22 @@ void PhysicsSystem::syncToWorld() {
         // Moving, turning, scaling and re-parenting all show in the change count; a still
         // collider (most of a town) costs nothing here.
         const Transform& t = c->transform();
-        if (t.changeCount() == c->syncedChange_)
+        const std::uint64_t change = t.changeCount();
+        if (change == c->syncedChange_)
             continue;
-        c->syncedChange_ = t.changeCount();
+        c->syncedChange_ = change;
         if (glm::length(t.lossyScale() - c->scale_) > 1e-6f) {
             c->scale_ = t.lossyScale();
             world_.setShapeGeometry(c->shape_, c->scaledDescription());
         }
-        Rigidbody* body = attachedBodyFor(*c);
+        Rigidbody* body = bodyFor(*c);
         if (body != c->body_) {
             c->attachTo(body);
             continue;
         }
+        // On its body's own object a collider sits at the body's frame whatever moves it.
+        if (body && &body->gameObject() == &c->gameObject())
+            continue;
         RigidTransform placement{t.position(), t.rotation()};
         if (body) {
             const Transform& bt = body->transform();
@@ -125,28 +149,48 @@ void PhysicsSystem::syncToWorld() {
             world_.setShapePlacement(c->shape_, placement);
         }
     }
-    for (Joint* j : std::vector<Joint*>(joints_))
-        j->refresh(world_);
-    for (WheelVehicleBody* v : std::vector<WheelVehicleBody*>(vehicles_))
-        v->refresh();
+    for (std::size_t i = 0; i < joints_.size(); ++i)
+        joints_[i]->refresh(world_);
+    for (std::size_t i = 0; i < vehicles_.size(); ++i)
+        vehicles_[i]->refresh();
 }
 
 void PhysicsSystem::syncFromWorld() {
     // Parents before children: writing a parent moves its children's transforms.
-    std::vector<Rigidbody*> moving;
+    moving_.clear();
     for (Rigidbody* b : bodies_) {
         if (!b->body_ || b->isKinematic_ || world_.isSleeping(b->body_))
             continue;
         b->depth_ = depthOf(b->gameObject());
-        moving.push_back(b);
+        moving_.push_back({b->depth_, static_cast<int>(moving_.size()), b});
     }
-    std::stable_sort(moving.begin(), moving.end(),
-                     [](const Rigidbody* a, const Rigidbody* b) { return a->depth_ < b->depth_; });
-    for (Rigidbody* b : moving) {
+    std::sort(moving_.begin(), moving_.end(), [](const MovingBody& x, const MovingBody& y) {
+        return x.depth < y.depth || (x.depth == y.depth && x.order < y.order);
+    });
+    for (const MovingBody& m : moving_) {
+        Rigidbody* b = m.body;
         const RigidTransform p = world_.bodyPose(b->body_);
         Transform& t = b->transform();
+        // A body at the pose last written, whose transform nobody moved since, has nothing
+        // to write.
+        if (b->poseWritten_ && t.changeCount() == b->syncedChange_ && p.position == b->syncedPose_.position &&
+            p.rotation == b->syncedPose_.rotation)
+            continue;
+        // The colliders that were in step with the body stay so: the write moves them with it.
+        const std::vector<ShapeId>& shapes = world_.bodyShapes(b->body_);
+        inStep_.clear();
+        for (ShapeId s : shapes) {
+            auto* c = static_cast<Collider*>(world_.shapeUser(s));
+            inStep_.push_back(c && c->shape_ == s && c->transform().changeCount() == c->syncedChange_ ? c
+                                                                                                      : nullptr);
+        }
         t.setPositionAndRotation(p.position, p.rotation);
         b->syncedChange_ = t.changeCount();
+        b->syncedPose_ = p;
+        b->poseWritten_ = true;
+        for (Collider* c : inStep_)
+            if (c)
+                c->syncedChange_ = c->transform().changeCount();
     }
     for (WheelVehicleBody* v : vehicles_)
         v->placeVisuals();
@@ -156,8 +200,8 @@ void PhysicsSystem::deliverEvents() {
     if (delivering_)
         return;
     delivering_ = true;
-    while (auto e = world_.popEvent())
-        deliver(*e);
+    while (world_.popEvent(event_))
+        deliver(event_);
     delivering_ = false;
 }
 
@@ -179,22 +223,24 @@ namespace {
 
 // The behaviours that hear about a collider's contacts: those on its own object and on
 // its body's object, in component order, taken before any of them runs.
-std::vector<Ref<Behaviour>> receiversOf(Collider& c) {
-    std::vector<Ref<Behaviour>> out;
+void receiversOf(Collider& c, std::vector<Ref<Behaviour>>& out) {
     auto collect = [&](GameObject& g) {
-        for (Behaviour* b : g.getComponents<Behaviour>())
-            out.emplace_back(b);
+        for (const auto& component : g.components())
+            if (auto* b = dynamic_cast<Behaviour*>(component.get()); b && !component->destroyed())
+                out.emplace_back(b);
     };
     collect(c.gameObject());
     if (Rigidbody* body = c.attachedRigidbody(); body && &body->gameObject() != &c.gameObject())
         collect(body->gameObject());
-    return out;
 }
 
-template <class F> void tell(Ref<Collider> self, Ref<Collider> other, F&& call) {
+template <class F>
+void tell(ScratchVectors<Ref<Behaviour>>& scratch, Ref<Collider> self, Ref<Collider> other, F&& call) {
     if (!self || !other)
         return;
-    for (Ref<Behaviour>& r : receiversOf(*self)) {
+    auto receivers = scratch.take();
+    receiversOf(*self, receivers.items());
+    for (const Ref<Behaviour>& r : receivers) {
         Behaviour* b = r.get();
         if (!b || !b->isActiveAndEnabled() || !other)
             continue;
@@ -211,20 +257,29 @@ void PhysicsSystem::deliver(const ContactEvent& e) {
         return;
     switch (e.type) {
     case ContactEventType::TriggerEnter:
-        tell(a, b, [](Behaviour& r, Collider& o) { r.onTriggerEnter(o); });
-        tell(b, a, [](Behaviour& r, Collider& o) { r.onTriggerEnter(o); });
+        tell(receivers_, a, b, [](Behaviour& r, Collider& o) { r.onTriggerEnter(o); });
+        tell(receivers_, b, a, [](Behaviour& r, Collider& o) { r.onTriggerEnter(o); });
         break;
     case ContactEventType::TriggerExit:
-        tell(a, b, [](Behaviour& r, Collider& o) { r.onTriggerExit(o); });
-        tell(b, a, [](Behaviour& r, Collider& o) { r.onTriggerExit(o); });
+        tell(receivers_, a, b, [](Behaviour& r, Collider& o) { r.onTriggerExit(o); });
+        tell(receivers_, b, a, [](Behaviour& r, Collider& o) { r.onTriggerExit(o); });
         break;
     case ContactEventType::CollisionEnter:
     case ContactEventType::CollisionExit: {
         const bool enter = e.type == ContactEventType::CollisionEnter;
+        // What the callbacks are told lives in a pool, one per nested delivery, keeping its
+        // storage for contact points.
+        if (collisionDepth_ == collisions_.size())
+            collisions_.push_back(std::make_unique<Collision>());
+        Collision& c = *collisions_[collisionDepth_];
+        ++collisionDepth_;
+        struct Release {
+            std::size_t& depth;
+            ~Release() { --depth; }
+        } release{collisionDepth_};
         auto side = [&](Ref<Collider> self, Ref<Collider> other, float sign) {
             if (!self || !other)
                 return;
-            Collision c;
             c.collider = other.get();
             c.rigidbody = other->attachedRigidbody();
             c.relativeVelocity = e.relativeVelocity * sign;
@@ -232,7 +287,7 @@ void PhysicsSystem::deliver(const ContactEvent& e) {
             c.contacts = e.contacts;
             for (ContactPoint& p : c.contacts)
                 p.normal *= sign;
-            tell(self, other, [&](Behaviour& r, Collider& o) {
+            tell(receivers_, self, other, [&](Behaviour& r, Collider& o) {
                 c.collider = &o;
                 if (enter)
                     r.onCollisionEnter(c);
@@ -271,9 +326,11 @@ void PhysicsSystem::remove(Collider& c) {
     removeFrom(colliders_, c, &Collider::index_);
 }
 void PhysicsSystem::add(Rigidbody& b) {
+    ++bodyChanges_;
     addTo(bodies_, b, &Rigidbody::index_);
 }
 void PhysicsSystem::remove(Rigidbody& b) {
+    ++bodyChanges_;
     removeFrom(bodies_, b, &Rigidbody::index_);
 }
 void PhysicsSystem::add(Joint& j) {

@@ -14,10 +14,12 @@
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/core/ref_list.h"
 #include "engine/physics/physics_world.h"
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 namespace engine {
 
 class Collider;
+struct Collision;
 class Rigidbody;
 class Joint;
 class WheelVehicleBody;
@@ -84,6 +87,10 @@ public:
 private:
     void syncToWorld();
     void syncFromWorld();
+    // The collider's body as the hierarchy has it now, remembered until the hierarchy or the
+    // set of live bodies changes.
+    Rigidbody* bodyFor(Collider& c);
+    std::uint64_t linkVersion() const;
     void deliver(const ContactEvent& e);
     RaycastHit toHit(const RayHit& h) const;
 
@@ -93,6 +100,18 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Joint*> joints_;
     std::vector<WheelVehicleBody*> vehicles_;
+    struct MovingBody {
+        int depth;
+        int order;
+        Rigidbody* body;
+    };
+    std::vector<MovingBody> moving_;  // scratch of the write-back
+    std::vector<Collider*> inStep_;   // scratch of the write-back
+    std::uint64_t bodyChanges_ = 0;   // bodies made or gone
+    ScratchVectors<Ref<Behaviour>> receivers_; // of the callbacks being delivered
+    ContactEvent event_;                       // the one being delivered
+    std::vector<std::unique_ptr<Collision>> collisions_; // what callbacks are told, per nesting
+    std::size_t collisionDepth_ = 0;
     bool delivering_ = false;
     bool shutDown_ = false;
 };

@@ -106,6 +106,7 @@ bool childShapesCollide(const btCollisionShape* s0, const btCollisionShape* s1) 
 using namespace physics_detail;
 
 PhysicsWorld::Impl::Impl() {
+    (void)backendAllocatorInstalled();
     matrix.fill(kAllLayers);
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
@@ -193,7 +194,7 @@ void PhysicsWorld::Impl::setRigidBodyPose(BodyRec& b, const RigidTransform& fram
         world->updateSingleAabb(b.rb.get());
     b.rb->activate(true);
     b.lastGood = frame;
-    refreshShapesOf(b);
+    refreshShapesOf(b, true);
 }
 
 void PhysicsWorld::Impl::refreshShape(ShapeRec& s) {
@@ -210,8 +211,11 @@ void PhysicsWorld::Impl::refreshShape(ShapeRec& s) {
     }
 }
 
-void PhysicsWorld::Impl::refreshShapesOf(BodyRec& b) {
-    dynamicDirty = true;
+void PhysicsWorld::Impl::refreshShapesOf(BodyRec& b, bool boundsOnly) {
+    if (boundsOnly)
+        dynamicMoved = true;
+    else
+        dynamicDirty = true;
     const RigidTransform frame = bodyFrame(b);
     for (ShapeId id : b.shapes) {
         ShapeRec& s = shapes[id.index];
@@ -230,6 +234,10 @@ void PhysicsWorld::Impl::addShapeObject(ShapeRec& s) {
         return;
     world->addCollisionObject(s.object.get(), static_cast<int>(layerBits(s)),
                               static_cast<int>(matrix[static_cast<std::size_t>(s.layer)]));
+    // Shape objects never move by themselves: every move updates their bounds at once (see
+    // refreshShape), so the step leaves them out of its bounds update, as the backend does
+    // for its own static bodies.
+    s.object->setActivationState(ISLAND_SLEEPING);
     s.objectInWorld = true;
     noteInsertion();
 }
@@ -287,6 +295,8 @@ void PhysicsWorld::Impl::removeLoose(std::uint32_t slot) {
 void PhysicsWorld::Impl::shapeChanged(std::uint32_t slot) {
     ShapeRec& s = shapes[slot];
     s.inStaticTree = false;
+    if (s.inDynamicTree)
+        dynamicDirty = true; // it may have left the bodies (a body gone leaves its shapes static)
     if (!s.alive || !s.enabled || s.body != kNone) {
         removeLoose(slot);
         dynamicDirty = true;
@@ -303,7 +313,8 @@ void PhysicsWorld::Impl::shapeChanged(std::uint32_t slot) {
 void PhysicsWorld::Impl::ensureTrees() const {
     auto& self = const_cast<Impl&>(*this);
     if (staticDirty) {
-        std::vector<FlatBvh::Item> items;
+        std::vector<FlatBvh::Item>& items = itemScratch;
+        items.clear();
         for (std::uint32_t i = 0; i < shapes.size(); ++i) {
             ShapeRec& s = self.shapes[i];
             s.inLoose = false;
@@ -312,18 +323,32 @@ void PhysicsWorld::Impl::ensureTrees() const {
                 items.push_back({s.boundsLo, s.boundsHi, i});
         }
         self.looseStatics.clear();
-        staticTree.build(std::move(items));
+        staticTree.build(items);
         staticDirty = false;
     }
-    if (dynamicDirty) {
-        std::vector<FlatBvh::Item> items;
+    // Bodies moving about keep the tree and refit its boxes, with a fresh build now and then
+    // so that it stays tight; shapes coming, going or changing bodies rebuild it at once.
+    if (dynamicMoved && !dynamicDirty && refitsSinceBuild < kRefitsPerBuild) {
+        dynamicTree.refit([&](std::uint32_t slot, Vec3& lo, Vec3& hi) {
+            lo = shapes[slot].boundsLo;
+            hi = shapes[slot].boundsHi;
+        });
+        ++refitsSinceBuild;
+        dynamicMoved = false;
+    }
+    if (dynamicDirty || dynamicMoved) {
+        std::vector<FlatBvh::Item>& items = itemScratch;
+        items.clear();
         for (std::uint32_t i = 0; i < shapes.size(); ++i) {
-            const ShapeRec& s = shapes[i];
-            if (s.alive && s.enabled && s.body != kNone)
+            ShapeRec& s = self.shapes[i];
+            s.inDynamicTree = s.alive && s.enabled && s.body != kNone;
+            if (s.inDynamicTree)
                 items.push_back({s.boundsLo, s.boundsHi, i});
         }
-        dynamicTree.build(std::move(items));
+        dynamicTree.build(items);
         dynamicDirty = false;
+        dynamicMoved = false;
+        refitsSinceBuild = 0;
     }
 }
 
@@ -475,18 +500,10 @@ void PhysicsWorld::Impl::step(float dt) {
     guardAgainstNonFinite();
     for (auto& b : bodies)
         if (b.alive && (b.isKinematic || b.rb->isActive()))
-            refreshShapesOf(b);
-    for (auto& v : vehicles) {
-        if (!v.alive)
-            continue;
-        // Wheel poses for readers; refreshing them clears the contact flag the step found.
-        for (int i = 0; i < v.vehicle->getNumWheels(); ++i) {
-            btWheelInfo& info = v.vehicle->getWheelInfo(i);
-            const bool inContact = info.m_raycastInfo.m_isInContact;
-            v.vehicle->updateWheelTransform(i, true);
-            info.m_raycastInfo.m_isInContact = inContact;
-        }
-    }
+            refreshShapesOf(b, true);
+    for (auto& v : vehicles)
+        if (v.alive)
+            v.posesStale = true;
     collectPairs();
     stepping = false;
 }

@@ -159,6 +159,9 @@ public:
     // caused by changes to shapes are queued when the change is made.
     bool hasEvents() const;
     std::optional<ContactEvent> popEvent();
+    // The same into `into`, whose storage the queue keeps for a later event (no allocation in
+    // a steady stream of events). False when there is none.
+    bool popEvent(ContactEvent& into);
     // Takes out, in order, the queued events that involve the shape (used before the
     // shape's owner goes away, so that its last events can still name it).
     void takeEventsInvolving(ShapeId shape, std::vector<ContactEvent>& out);

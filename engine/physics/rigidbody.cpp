@@ -45,6 +45,7 @@ void Rigidbody::makeBody() {
     d.user = this;
     body_ = system_->world().createBody(d);
     syncedChange_ = transform().changeCount();
+    poseWritten_ = false;
 }
 
 void Rigidbody::dropBody() {

@@ -78,6 +78,8 @@ private:
     BodyId body_;
     PhysicsSystem* system_ = nullptr;
     std::uint64_t syncedChange_ = ~0ull; // the transform's change count the body matches
+    RigidTransform syncedPose_;          // the pose last written to the transform
+    bool poseWritten_ = false;           // syncedPose_ holds one
     int depth_ = 0;                      // hierarchy depth, for writing parents first
     int index_ = -1;                     // in the system's list
 };

@@ -1,5 +1,6 @@
 #include "engine/render/renderer.h"
 
+#include "engine/anim/animation_system.h"
 #include "engine/camera/camera.h"
 #include "engine/core/debug_draw.h"
 #include "engine/core/game_object.h"
@@ -141,6 +142,11 @@ void Renderer::render(Engine& engine) {
         p.atlas.clear();
 
     const bool hasCamera = p.world.build(engine, p.frame);
+    // The animators of the next frame leave characters alone that this view does not show.
+    if (const Camera* cam = hasCamera ? Camera::main(engine) : nullptr)
+        engine.subsystem<AnimationSystem>().setView(p.frame.viewProjection, cam->transform().position());
+    else
+        engine.subsystem<AnimationSystem>().clearView();
     stats_.buildMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     const std::size_t mainShapes = p.world.lastShapeCount(), mainCulled = p.world.lastCulledCount();

@@ -5,6 +5,8 @@
 #ifndef KARVOSSA_NO_SCENE
 #include "engine/scene/script_ext.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 namespace {

@@ -7,6 +7,8 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/value_json.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 using nlohmann::json;

@@ -6,6 +6,7 @@
 #include "engine/scene/scene_builder.h"
 #include "engine/scene/value_json.h"
 
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 namespace engine {

@@ -6,6 +6,8 @@
 #include "engine/reflect/type_of.h"
 #include "engine/scene/value_json.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 using nlohmann::json;

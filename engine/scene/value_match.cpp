@@ -8,6 +8,7 @@
 #include "engine/scene/value_json.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 

@@ -39,7 +39,7 @@ void TimelineSystem::remove(TimelinePlayer& p) {
 void TimelineSystem::afterRoutines() {
     const TimeState& t = engine_.time();
     // Tracks switch objects on and off, which may add or remove players while this runs.
-    const auto players = players_;
+    const auto players = playerCopies_.copyOf(players_);
     for (const auto& r : players) {
         TimelinePlayer* p = r.get();
         if (!p || !p->isActiveAndEnabled() || !p->isPlaying())

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/core/ref_list.h"
 
 #include <functional>
 #include <memory>
@@ -51,6 +52,7 @@ public:
 private:
     Engine& engine_;
     std::vector<Ref<TimelinePlayer>> players_;
+    ScratchVectors<Ref<TimelinePlayer>> playerCopies_;
     std::shared_ptr<TimelineAnimationDriver> driver_;
 };
 

@@ -2,10 +2,17 @@
 // each list is the runtime's generic list (`_items`, `_size`, `_version`) whose item array is typed
 // with the record class, and a DrugItems value is an enum written in place as a one-member record
 // named after the enum (`value__`). The reader also takes a DrugItems written as a plain Int32.
+//
+// Saving writes the bytes directly and loading reads them straight into the records
+// (game_data_wire.h); the generic graph of engine/serial stays the reference both are held to,
+// and decides every file the direct reader does not take. The records are decoded by one decoder
+// over either kind of graph, so the checks and their messages are the same whichever read it.
 #include "game/business/game_data_codec.h"
 
 #include "engine/serial/nrbf.h"
+#include "game/business/game_data_wire.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <unordered_map>
@@ -175,13 +182,40 @@ struct Expect {
     Want want;
 };
 
+// The generic graph as the decoder reads it.
+struct GraphView {
+    const Graph& g;
+    std::uint32_t root() const { return g.root; }
+    std::size_t objectCount() const { return g.objects.size(); }
+    const ClassInfo* classOf(std::uint32_t o) const { return g.classOf(o); }
+    bool isArray(std::uint32_t o) const { return g.objects[o].kind == ObjectKind::Array; }
+    const TypeInfo& elementType(std::uint32_t o) const { return g.objects[o].elementType; }
+    std::size_t valueCount(std::uint32_t o) const { return g.objects[o].values.size(); }
+    const Value& value(std::uint32_t o, std::size_t k) const { return g.objects[o].values[k]; }
+};
+
+// The direct reader's tables as the decoder reads them.
+struct WireView {
+    const wire::WireGraph& g;
+    std::uint32_t root() const { return g.root; }
+    std::size_t objectCount() const { return g.objects.size(); }
+    const ClassInfo* classOf(std::uint32_t o) const {
+        return o < g.objects.size() && !g.objects[o].array ? &g.classes[g.objects[o].classIndex] : nullptr;
+    }
+    bool isArray(std::uint32_t o) const { return g.objects[o].array; }
+    const TypeInfo& elementType(std::uint32_t o) const { return g.elementTypes[g.objects[o].elementType]; }
+    std::size_t valueCount(std::uint32_t o) const { return g.objects[o].count; }
+    const Value& value(std::uint32_t o, std::size_t k) const { return g.values[g.objects[o].first + k]; }
+};
+
+template <typename View>
 class Decoder {
 public:
-    explicit Decoder(const Graph& g) : g_(g) {}
+    explicit Decoder(View g) : g_(g) {}
 
     GameDataDecodeResult decode() {
         GameDataDecodeResult result;
-        const ClassInfo* root = g_.classOf(g_.root);
+        const ClassInfo* root = g_.classOf(g_.root());
         if (!root || root->name != "GameData" || !isGameLibrary(root->library)) {
             result.status = GameDataDecodeStatus::NotGameData;
             result.message = "the root object is " + (root ? "a " + root->name : std::string("an array")) +
@@ -189,7 +223,9 @@ public:
             return result;
         }
         auto data = std::make_shared<GameData>();
-        if (!gameData(g_.root, *data)) {
+        mails_.resize(g_.objectCount());
+        entries_.resize(g_.objectCount());
+        if (!gameData(g_.root(), *data)) {
             result.status = GameDataDecodeStatus::Unreadable;
             result.message = std::move(error_);
             return result;
@@ -199,10 +235,33 @@ public:
     }
 
 private:
-    const Graph& g_;
+    View g_;
     std::string error_;
-    std::unordered_map<std::uint32_t, std::shared_ptr<CustomerOrderData>> mails_;
-    std::unordered_map<std::uint32_t, std::shared_ptr<SupplierOrderData>> entries_;
+    // The records made so far, by object, so that a record held twice is made once.
+    std::vector<std::shared_ptr<CustomerOrderData>> mails_;
+    std::vector<std::shared_ptr<SupplierOrderData>> entries_;
+    // A class that passed a layout check passes it again with the same positions.
+    struct Checked {
+        const ClassInfo* cls = nullptr;
+        std::array<std::uint32_t, 4> at{};
+    };
+    Checked mailLayout_, entryLayout_, drugLayout_;
+
+    // layout() for the many records of one class: checked once, then by its positions.
+    template <std::size_t N>
+    bool cachedLayout(Checked& cache, std::uint32_t object, const char* name, std::span<const Expect> expect,
+                      std::array<std::uint32_t, N>& at, const Where& where) {
+        const ClassInfo* info = g_.classOf(object);
+        if (info && info == cache.cls) {
+            std::copy_n(cache.at.begin(), N, at.begin());
+            return true;
+        }
+        if (!layout(object, name, false, expect, at, where))
+            return false;
+        cache.cls = info;
+        std::copy_n(at.begin(), N, cache.at.begin());
+        return true;
+    }
 
     bool fail(const Where& where, const std::string& what) {
         error_ = where.str() + ": " + what;
@@ -256,9 +315,7 @@ private:
         return true;
     }
 
-    const Value& value(std::uint32_t object, std::uint32_t member) const {
-        return g_.objects[object].values[member];
-    }
+    const Value& value(std::uint32_t object, std::uint32_t member) const { return g_.value(object, member); }
 
     // The layout check fixed the declared type, so these members always hold an Int32.
     static std::int32_t int32(const Value& v) { return v.asInt32().value_or(0); }
@@ -272,7 +329,7 @@ private:
             return fail(where, "a DrugItems value is missing");
         static constexpr std::array<Expect, 1> kEnum{{{"value__", Want::Int32}}};
         std::array<std::uint32_t, 1> at{};
-        if (!layout(v.index(), "DrugItems", false, kEnum, at, where))
+        if (!cachedLayout(drugLayout_, v.index(), "DrugItems", kEnum, at, where))
             return false;
         out = static_cast<DrugItems>(value(v.index(), at[0]).asInt32().value_or(0));
         return true;
@@ -349,21 +406,22 @@ private:
                 return fail(where, "a list of " + std::to_string(size) + " entries without an item array");
             return true;
         }
-        if (!items.isObject() || g_.objects[items.index()].kind != ObjectKind::Array)
+        if (!items.isObject() || !g_.isArray(items.index()))
             return fail(where, "a list whose items are not an array");
-        const Object& array = g_.objects[items.index()];
-        const TypeInfo& e = array.elementType;
+        const std::uint32_t array = items.index();
+        const std::size_t length = g_.valueCount(array);
+        const TypeInfo& e = g_.elementType(array);
         const bool typed =
             e.binaryType == BinaryType::Class && e.className == item && isGameLibrary(e.library);
         if (!typed && e.binaryType != BinaryType::Object)
             return fail(where, std::string("an item array that is not of ") + item);
-        if (size < 0 || static_cast<std::size_t>(size) > array.values.size())
-            return fail(where, "a list size of " + std::to_string(size) + " for " +
-                                   std::to_string(array.values.size()) + " items");
+        if (size < 0 || static_cast<std::size_t>(size) > length)
+            return fail(where, "a list size of " + std::to_string(size) + " for " + std::to_string(length) +
+                                   " items");
         out.clear();
         out.resize(static_cast<std::size_t>(size));
         for (std::size_t i = 0; i < out.size(); ++i) {
-            const Value& entry = array.values[i];
+            const Value& entry = g_.value(array, i);
             if (entry.isNull())
                 continue;
             const Where at{path, static_cast<std::int64_t>(i)};
@@ -376,14 +434,14 @@ private:
     }
 
     bool mail(std::uint32_t object, std::shared_ptr<CustomerOrderData>& out, const Where& where) {
-        auto [it, fresh] = mails_.try_emplace(object);
-        if (fresh) {
+        std::shared_ptr<CustomerOrderData>& made = mails_[object];
+        if (!made) {
             static constexpr std::array<Expect, 4> kMail{{{"IsComplete", Want::Bool},
                                                           {"Index", Want::Int32},
                                                           {"QuantityOfItemCustomerWants", Want::Int32},
                                                           {"drugType", Want::Drug}}};
             std::array<std::uint32_t, 4> at{};
-            if (!layout(object, "CustomerOrderData", false, kMail, at, where))
+            if (!cachedLayout(mailLayout_, object, "CustomerOrderData", kMail, at, where))
                 return false;
             auto m = std::make_shared<CustomerOrderData>();
             m->IsComplete = value(object, at[0]).asBool().value_or(false);
@@ -391,21 +449,21 @@ private:
             m->QuantityOfItemCustomerWants = int32(value(object, at[2]));
             if (!drug(value(object, at[3]), m->drugType, where))
                 return false;
-            it->second = std::move(m);
+            made = std::move(m);
         }
-        out = it->second;
+        out = made;
         return true;
     }
 
     bool entry(std::uint32_t object, std::shared_ptr<SupplierOrderData>& out, const Where& where) {
-        auto [it, fresh] = entries_.try_emplace(object);
-        if (fresh) {
+        std::shared_ptr<SupplierOrderData>& made = entries_[object];
+        if (!made) {
             static constexpr std::array<Expect, 4> kEntry{{{"ItemDrug", Want::Drug},
                                                            {"QuantityOfItemPlayerWants", Want::Int32},
                                                            {"UserOwnedItemQuantity", Want::Int32},
                                                            {"Price", Want::Int32}}};
             std::array<std::uint32_t, 4> at{};
-            if (!layout(object, "SupplierOrderData", false, kEntry, at, where))
+            if (!cachedLayout(entryLayout_, object, "SupplierOrderData", kEntry, at, where))
                 return false;
             auto s = std::make_shared<SupplierOrderData>();
             if (!drug(value(object, at[0]), s->ItemDrug, where))
@@ -413,9 +471,9 @@ private:
             s->QuantityOfItemPlayerWants = int32(value(object, at[1]));
             s->UserOwnedItemQuantity = int32(value(object, at[2]));
             s->Price = int32(value(object, at[3]));
-            it->second = std::move(s);
+            made = std::move(s);
         }
-        out = it->second;
+        out = made;
         return true;
     }
 };
@@ -423,10 +481,25 @@ private:
 } // namespace
 
 std::vector<std::uint8_t> encodeGameData(const GameData& data) {
+    return wire::writeGameData(data);
+}
+
+std::vector<std::uint8_t> encodeGameDataThroughGraph(const GameData& data) {
     return Encoder().encode(data);
 }
 
 GameDataDecodeResult decodeGameData(std::span<const std::uint8_t> bytes) {
+    wire::WireGraph g;
+    if (wire::readWireGraph(bytes, g)) {
+        GameDataDecodeResult direct = Decoder<WireView>(WireView{g}).decode();
+        if (direct.status == GameDataDecodeStatus::Ok)
+            return direct;
+    }
+    // Whatever the direct reader does not take, the generic one judges, with its own message.
+    return decodeGameDataThroughGraph(bytes);
+}
+
+GameDataDecodeResult decodeGameDataThroughGraph(std::span<const std::uint8_t> bytes) {
     engine::nrbf::ReadResult read = engine::nrbf::readGraph(bytes);
     if (!read.ok()) {
         GameDataDecodeResult result;
@@ -434,7 +507,7 @@ GameDataDecodeResult decodeGameData(std::span<const std::uint8_t> bytes) {
         result.message = std::move(read.message);
         return result;
     }
-    return Decoder(*read.graph).decode();
+    return Decoder<GraphView>(GraphView{*read.graph}).decode();
 }
 
 } // namespace game

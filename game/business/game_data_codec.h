@@ -31,9 +31,14 @@ struct GameDataDecodeResult {
     std::shared_ptr<GameData> data; // set only when Ok
 };
 
-// Empty only if the graph could not be built, which the writer reports as a bug in this codec.
 std::vector<std::uint8_t> encodeGameData(const GameData& data);
 
 GameDataDecodeResult decodeGameData(std::span<const std::uint8_t> bytes);
+
+// The same through the generic record graph of engine/serial, which the direct writer and
+// reader above are held to (byte for byte, result for result): for diagnostics and tests.
+// The encoding is empty only if the graph could not be built, which would be a bug here.
+std::vector<std::uint8_t> encodeGameDataThroughGraph(const GameData& data);
+GameDataDecodeResult decodeGameDataThroughGraph(std::span<const std::uint8_t> bytes);
 
 } // namespace game

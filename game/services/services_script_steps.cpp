@@ -5,6 +5,8 @@
 #include "engine/scene/script_ext.h"
 #include "game/services/analytics.h"
 
+#include <nlohmann/json.hpp>
+
 namespace game {
 
 namespace {

@@ -23,7 +23,7 @@ void Keeper::awake() {
 }
 
 std::string fixtures() {
-    return std::string(KARVOSSA_SOURCE_DIR) + "/tests/engine/scene/fixtures";
+    return KARVOSSA_SOURCE_DIR "/tests/engine/scene/fixtures";
 }
 
 void registerTypes() {

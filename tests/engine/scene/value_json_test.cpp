@@ -2,6 +2,8 @@
 #include "engine/scene/value_json.h"
 #include "tests/engine/scene/scene_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace engine;
 using namespace scenetest;
 using nlohmann::json;

@@ -10,11 +10,11 @@ namespace {
 using namespace engine::nrbf;
 using karvossa_test::StreamBuilder;
 
-const std::string kLib = "L";
+const std::string kShortLib = "L";
 
 StreamBuilder withLibrary() {
     StreamBuilder b;
-    b.header().library(2, kLib);
+    b.header().library(2, kShortLib);
     return b;
 }
 
@@ -48,7 +48,7 @@ std::vector<BadStream> badStreams() {
         {"method call", StreamBuilder().header().u8(21).bytes, S::Unsupported,
          "offset 17: method call records are not supported"},
         {"class without member types", StreamBuilder().header().u8(3).bytes, S::Unsupported, "not supported"},
-        {"no stream header", StreamBuilder().library(2, kLib).bytes, S::Malformed,
+        {"no stream header", StreamBuilder().library(2, kShortLib).bytes, S::Malformed,
          "offset 0: stream does not start with a stream header"},
         {"format version", StreamBuilder().u8(0).i32(1).i32(-1).i32(2).i32(0).bytes, S::Unsupported,
          "format version 2.0"},

@@ -53,7 +53,7 @@ int unitPrice(DrugItems drug) {
 
 } // namespace
 
-DealerRig::DealerRig(testing::TestWorld& world, RigOptions options) : w(world), engine(world.engine()) {
+DealerRig::DealerRig(engine::testing::TestWorld& world, RigOptions options) : w(world), engine(world.engine()) {
     engine.subsystem<AudioMixer>();
     clickClip = clip("click");
     appClip = clip("app");

@@ -86,9 +86,9 @@ protected:
     }
 };
 
-const std::string kDealer = "Activities/Activity7/";
-const std::string kCanvas = kDealer + "DealerCanvas/";
-const std::string kApp = kCanvas + "PhoneApp/MainPage/";
+const std::string kLayoutDealer = "Activities/Activity7/";
+const std::string kLayoutCanvas = kLayoutDealer + "DealerCanvas/";
+const std::string kLayoutApp = kLayoutCanvas + "PhoneApp/MainPage/";
 
 TEST_F(ScreenLayout, TheMissionHudAndTheDealerScreensStayOnScreenAtEverySupportedSize) {
     const std::vector<std::string> show = {
@@ -99,22 +99,22 @@ TEST_F(ScreenLayout, TheMissionHudAndTheDealerScreensStayOnScreenAtEverySupporte
         "HUD/Controls/DriveBtn",
         "HUD/Controls/DealerLevel",
         "LevelCanvas/Loading",
-        kCanvas + "MobileBtn/MsgShowIcon",
-        kCanvas + "AddCash",
-        kCanvas + "CashPanel",
-        kCanvas + "Payout",
-        kCanvas + "Banners/MailNotification",
-        kCanvas + "Banners/CustomerNotification",
-        kCanvas + "Banners/SupplierNotification",
-        kCanvas + "Banners/AcceptNotification",
-        kApp + "CustomerPanel/Detail/GotIt",
-        kApp + "CustomerPanel/Detail/NotEnoughItemPanel",
-        kApp + "SupplierPanel/Basket/ConfirmPanel",
-        kApp + "OrderIsComplete",
-        kCanvas + "TutorialPage1",
-        kCanvas + "TutorialPage3",
-        kDealer + "DealerCity/Supplier/HandOver/Panel",
-        kDealer + "DealerCity/Customer1/HandOver/Panel",
+        kLayoutCanvas + "MobileBtn/MsgShowIcon",
+        kLayoutCanvas + "AddCash",
+        kLayoutCanvas + "CashPanel",
+        kLayoutCanvas + "Payout",
+        kLayoutCanvas + "Banners/MailNotification",
+        kLayoutCanvas + "Banners/CustomerNotification",
+        kLayoutCanvas + "Banners/SupplierNotification",
+        kLayoutCanvas + "Banners/AcceptNotification",
+        kLayoutApp + "CustomerPanel/Detail/GotIt",
+        kLayoutApp + "CustomerPanel/Detail/NotEnoughItemPanel",
+        kLayoutApp + "SupplierPanel/Basket/ConfirmPanel",
+        kLayoutApp + "OrderIsComplete",
+        kLayoutCanvas + "TutorialPage1",
+        kLayoutCanvas + "TutorialPage3",
+        kLayoutDealer + "DealerCity/Supplier/HandOver/Panel",
+        kLayoutDealer + "DealerCity/Customer1/HandOver/Panel",
     };
     for (const Size& s : kSizes)
         check(s, "Karvossa", show);

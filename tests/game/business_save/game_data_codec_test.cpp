@@ -220,6 +220,68 @@ TEST(GameDataCodec, OnlyTheSavedClassesAndLayoutsAreAccepted) {
     }
 }
 
+// Graphs that take every path of the writer: nulls alone, in runs and in long runs, a record held
+// twice in a row and far apart, missing parts and empty lists.
+std::vector<GameData> writerCases() {
+    std::vector<GameData> cases = {GameData{}, smallGraph(), karvossa_test::mailsScenario(),
+                                   karvossa_test::benchScenario()};
+    GameData runs = smallGraph();
+    auto& mails = runs.DataContainerList->Container;
+    mails.insert(mails.end(), 3, nullptr);
+    mails.push_back(mails.front());
+    mails.push_back(mails.front());
+    mails.insert(mails.end(), 300, nullptr);
+    mails.push_back(std::make_shared<CustomerOrderData>());
+    mails.push_back(mails.front());
+    cases.push_back(runs);
+    GameData noMails = smallGraph();
+    noMails.DataContainerList = nullptr;
+    cases.push_back(noMails);
+    GameData noBag = karvossa_test::mailsScenario();
+    noBag.PlayerOwnedItemsContainer = nullptr;
+    cases.push_back(noBag);
+    GameData neither;
+    neither.DataContainerList = nullptr;
+    neither.PlayerOwnedItemsContainer = nullptr;
+    cases.push_back(neither);
+    return cases;
+}
+
+TEST(GameDataCodec, TheDirectWriterWritesTheGenericWritersBytes) {
+    for (const GameData& g : writerCases()) {
+        SCOPED_TRACE(karvossa_test::dumpGameData(g).substr(0, 200));
+        EXPECT_EQ(encodeGameData(g), encodeGameDataThroughGraph(g));
+    }
+}
+
+// The direct reader takes only what the generic one would, and reads it alike; whatever it does
+// not take gets the generic reader's verdict and message.
+void expectSameReading(std::span<const std::uint8_t> bytes, const std::string& what) {
+    const GameDataDecodeResult direct = decodeGameData(bytes);
+    const GameDataDecodeResult generic = decodeGameDataThroughGraph(bytes);
+    ASSERT_EQ(direct.status, generic.status) << what;
+    ASSERT_EQ(direct.message, generic.message) << what;
+    if (generic.data) {
+        ASSERT_EQ(karvossa_test::dumpGameData(*direct.data), karvossa_test::dumpGameData(*generic.data)) << what;
+    }
+}
+
+TEST(GameDataCodec, TheDirectReaderReadsEveryDamagedSaveAsTheGenericReaderDoes) {
+    for (const GameData& g : {smallGraph(), karvossa_test::mailsScenario()}) {
+        std::vector<std::uint8_t> bytes = encodeGameData(g);
+        expectSameReading(bytes, "whole");
+        for (std::size_t length = 0; length < bytes.size(); ++length)
+            expectSameReading(std::span(bytes).first(length), "cut at " + std::to_string(length));
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            for (int bit = 0; bit < 8; ++bit) {
+                bytes[i] ^= static_cast<std::uint8_t>(1u << bit);
+                expectSameReading(bytes, "bit " + std::to_string(bit) + " of byte " + std::to_string(i));
+                bytes[i] ^= static_cast<std::uint8_t>(1u << bit);
+            }
+        }
+    }
+}
+
 TEST(GameDataCodec, EveryTruncationOfASaveFileIsUnreadable) {
     std::vector<std::uint8_t> bytes = encodeGameData(smallGraph());
     for (std::size_t length = 0; length < bytes.size(); ++length) {

@@ -77,7 +77,7 @@ MonoInterop::MonoInterop() {
         problem_ = "cannot create " + dir_.string() + ": " + ec.message();
         return;
     }
-    const std::string source = std::string(KARVOSSA_SOURCE_DIR) + "/tests/game/business_save/save_interop.cs";
+    const std::string source = KARVOSSA_SOURCE_DIR "/tests/game/business_save/save_interop.cs";
     // The output name is the library name: the classes must live in Assembly-CSharp.
     Run built = runCommand(quoted(mcs->string()) + " -nologo -optimize+ -out:" +
                                quoted((dir_ / "Assembly-CSharp.exe").string()) + " " + quoted(source),

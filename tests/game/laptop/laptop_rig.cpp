@@ -43,7 +43,7 @@ template <class T> AssetRef<T> asset(const std::string& name) {
 
 } // namespace
 
-LaptopRig::LaptopRig(testing::TestWorld& world) : w(world) {
+LaptopRig::LaptopRig(engine::testing::TestWorld& world) : w(world) {
     goods = asset<ItemCreator>("laptop/marijuana");
     goods->QuantityOfItemCustomerWants = 2;
     goods->Image = "Disc";
