@@ -1,5 +1,6 @@
 #include "tests/support/framework_fixture.h"
 
+#include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "game/framework/animation_event_triggers.h"
 #include "game/framework/button_relays.h"
