@@ -70,8 +70,12 @@ void ActivityManager::CurrentActivityFailed() {
 void ActivityManager::NexActivityUnlock() {
     const int activity = Prefs::getInt("Activity", 0);
     const int unlocked = Prefs::getInt("UnlockLevel", 0);
-    if (activity == unlocked)
-        Prefs::setInt("UnlockLevel", unlocked + 1);
+    // Completing the last unlocked level opens the next one; replaying an older level changes
+    // nothing. Progress stored ahead of "UnlockLevel" (older builds let Next pass a level that a
+    // Skip had completed without unlocking) is caught up here, so that completing the level
+    // played opens the one after it instead of nothing ever unlocking again.
+    if (activity >= unlocked)
+        Prefs::setInt("UnlockLevel", activity + 1);
 }
 
 KARVOSSA_REFLECT(ActivityManager) {

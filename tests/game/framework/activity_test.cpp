@@ -162,7 +162,8 @@ TEST_F(FrameworkTest, TheUnlockRuleRaisesOnlyWhenPlayingTheLastUnlockedLevel) {
     struct Case {
         int activity, unlocked, expected;
     };
-    const Case cases[] = {{3, 3, 4}, {2, 3, 3}, {0, 0, 1}};
+    // {1, 0}: a save from a build where Next passed a skipped level; completing level 1 opens 2.
+    const Case cases[] = {{3, 3, 4}, {2, 3, 3}, {0, 0, 1}, {1, 0, 2}, {5, 2, 6}};
     auto& manager = buildLevel();
     for (const auto& c : cases) {
         Prefs::setInt("Activity", c.activity);

@@ -1,5 +1,6 @@
 #include "tests/support/framework_fixture.h"
 
+#include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "game/framework/animation_event_triggers.h"
 #include "game/framework/button_relays.h"
@@ -7,6 +8,7 @@
 #include "game/framework/delay_trigger_event.h"
 #include "game/framework/info.h"
 #include "game/framework/info_controller.h"
+#include "game/framework/text_relay.h"
 #include "game/framework/volume_relays.h"
 
 using namespace engine;
@@ -150,4 +152,33 @@ TEST_F(FrameworkTest, TheObjectivePanelOpensASecondLaterWithTheLastTextAndTheInf
     world.stepSeconds(0.6f);
     EXPECT_FALSE(panel.activeSelf());
     EXPECT_TRUE(info.InfoBtn->interactable);
+}
+
+TEST_F(FrameworkTest, ATextRelayShowsWhatItsChannelIsSentAndBlanksItWhenSwitchedOff) {
+    auto& panel = world.create("Panel");
+    auto& text = panel.addComponent<Text>();
+    panel.addComponent<TextRelay>().Channel = "FailedReason";
+    auto& other = world.create("OtherPanel").addComponent<Text>();
+    auto& kept = world.create("Kept").addComponent<TextRelay>();
+    kept.Channel = "Other";
+    kept.Target = &other;
+    kept.ClearOnDisable = false;
+    auto& sender = world.create("Level").addComponent<TextRelay>();
+    sender.Channel = "FailedReason";
+    world.step();
+
+    sender.SetText("You were knocked out");
+    EXPECT_EQ(text.text, "You were knocked out") << "the panel of the sender's channel, not another";
+    EXPECT_EQ(other.text, "");
+    panel.setActive(false);
+    EXPECT_EQ(text.text, "");
+
+    kept.SetText("Kept");
+    kept.gameObject().setActive(false);
+    EXPECT_EQ(other.text, "Kept");
+
+    world->destroyImmediate(&panel);
+    LogCapture log;
+    sender.SetText("Lost");
+    EXPECT_TRUE(log.contains("TextRelay on \"Level\": no text shows channel \"FailedReason\""));
 }
