@@ -7,6 +7,7 @@
 #include "engine/input/key_code.h"
 #include "engine/ui/graphic.h"
 #include "game/combat/guns_managing.h"
+#include "game/combat/shooting_relay.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/ui_manager.h"
 #include "game/player/character_controller.h"
@@ -166,4 +167,15 @@ TEST_F(ShootingControl, TheSceneOffersTheWeaponButtonsItAllows) {
         EXPECT_EQ(hud->gunsData.GunsBtn[1]->activeSelf(), c.pistol);
         EXPECT_EQ(hud->gunsData.GunsBtn[2]->activeSelf(), c.rifle);
     }
+}
+
+TEST_F(ShootingControl, ALevelHandsThePlayerAGunThroughItsRelay) {
+    auto& relay = at("Range").addComponent<game::ShootingRelay>();
+    relay.GunChange(1);
+    w().stepSeconds(0.6f);
+    EXPECT_EQ(shooting().GetCurrentWeapon(), &pistol());
+    LogCapture log;
+    game::GameManager::Instance()->shooting = nullptr;
+    relay.GunChange(0);
+    EXPECT_TRUE(log.contains("no shooting controller"));
 }
