@@ -29,7 +29,7 @@ asan-test: deps
 	@ctest --preset asan -j $(JOBS)
 
 fuzz: deps
-	@bash scripts/fuzz.sh
+	@JOBS=$(JOBS) bash scripts/fuzz.sh
 
 clean:
 	rm -rf build build-debug build-asan build-fuzz

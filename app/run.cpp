@@ -5,21 +5,39 @@
 #include "engine/platform/windowed_run.h"
 #include "engine/scene/script_runner.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace app {
 
 namespace {
 
-void setUpLog(const Options& o, const engine::Paths& paths) {
+// False when a headless run cannot log where it was asked to: its log is what the run is for.
+// A windowed run goes on and logs every line to standard error instead.
+bool setUpLog(const Options& o, const engine::Paths& paths) {
     if (o.log == "-") {
         engine::Log::setStdoutEnabled(true);
-    } else {
-        const std::string file = o.log.empty() ? paths.stateDir + "/karvossa.log" : o.log;
-        if (!engine::Log::openFile(file))
-            std::cerr << "karvossa: cannot open the log file " << file << "\n";
+        return true;
     }
+    const std::string file = o.log.empty() ? paths.stateDir + "/karvossa.log" : o.log;
+    if (engine::Log::openFile(file))
+        return true;
+    const std::string why = std::strerror(errno);
+    if (o.log.empty()) {
+        std::cerr << "karvossa: cannot open the log file " << file << " (" << why
+                  << "); warnings and errors go to standard error only\n";
+        return true;
+    }
+    if (o.headless) {
+        std::cerr << "karvossa: cannot open the log file " << file << " (" << why << ") given with --log\n";
+        return false;
+    }
+    std::cerr << "karvossa: cannot open the log file " << file << " (" << why
+              << "); logging to standard error instead\n";
+    engine::Log::setStderrLevel(engine::LogLevel::Info);
+    return true;
 }
 
 } // namespace
@@ -33,7 +51,8 @@ int run(const Options& o) {
     cfg.screenHeight = o.height;
     if (!cfg.paths.createAll())
         return 1;
-    setUpLog(o, cfg.paths);
+    if (!setUpLog(o, cfg.paths))
+        return 2;
 
     engine::Engine engine(cfg);
     engine::Log::info("karvossa " KARVOSSA_VERSION + std::string(o.headless ? " headless" : " windowed") +

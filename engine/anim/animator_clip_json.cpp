@@ -201,7 +201,7 @@ std::vector<GraphReader::Library> GraphReader::readLibraries(const json& root) {
     }
     for (const json& n : *it) {
         if (!n.is_string() || !isSafeAnimatorName(n.get<std::string>())) {
-            fail("clip library " + (n.is_string() ? inQuotes(n.get<std::string>()) : n.dump()) +
+            fail("clip library " + (n.is_string() ? inQuotes(n.get<std::string>()) : json_util::shortText(n)) +
                  " is not a valid name");
             return libs;
         }
@@ -217,12 +217,13 @@ std::vector<GraphReader::Library> GraphReader::readLibraries(const json& root) {
             return libs;
         }
         file_ = path;
-        try {
-            libs.push_back({path, json::parse(*content, nullptr, true, true)});
-        } catch (const json::parse_error& e) {
-            fail(std::string("not valid JSON: ") + e.what());
+        json doc;
+        std::string why;
+        if (!json_util::parseText(*content, doc, why)) {
+            fail("not valid JSON: " + why);
             return libs;
         }
+        libs.push_back({path, std::move(doc)});
         file_.clear();
     }
     return libs;

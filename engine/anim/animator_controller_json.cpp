@@ -364,7 +364,7 @@ bool GraphReader::readLayer(const json& l) {
             const int bone = b.is_string() ? g_->findBone(b.get<std::string>()) : -1;
             if (bone < 0)
                 return fail(where + ": mask bone " +
-                            (b.is_string() ? inQuotes(b.get<std::string>()) : b.dump()) +
+                            (b.is_string() ? inQuotes(b.get<std::string>()) : json_util::shortText(b)) +
                             " is not a bone of this graph");
             layer.mask[static_cast<std::size_t>(bone)] = 1;
         }
@@ -397,10 +397,9 @@ bool GraphReader::readLayer(const json& l) {
 
 std::shared_ptr<AnimatorController> GraphReader::readJson(std::string_view text, const std::string& name) {
     json root;
-    try {
-        root = json::parse(text.begin(), text.end(), nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        fail(std::string("not valid JSON: ") + e.what());
+    std::string why;
+    if (!json_util::parseText(text, root, why)) {
+        fail("not valid JSON: " + why);
         return nullptr;
     }
     if (!keys(root, {"clipLibraries", "bones", "parameters", "clips", "clipEvents", "layers"}, "the graph"))

@@ -258,7 +258,8 @@ void flat(Gen& g, Rng& rng, const DistrictStyle& style, const Frame& f, float wi
     // A ceiling light, so the room reads from outside.
     frameBox(g, f, {roomX, base + floorH - 0.06f, 0.5f * roomD}, {0.8f, 0.06f, 0.8f},
              {Color(1, 1, 1), false, SurfaceStyle::Plain, kRoomLight}, Drawn, group);
-    // Desk against the back wall with the laptop's place, a chair, a bed along the left wall.
+    // Desk against the back wall with the laptop's place, a chair beside it (the 2.4 × 1.6 m
+    // before the desk stay clear: whoever uses the laptop stands there), a bed along the left wall.
     const float deskX = roomX + 1.0f, deskZ = roomD - t - 0.45f;
     frameBox(g, f, {deskX, base + 0.74f, deskZ}, {1.6f, 0.06f, 0.8f}, {Color(0.50f, 0.34f, 0.20f)}, Drawn, group);
     for (float sx : {-0.75f, 0.75f})
@@ -267,7 +268,7 @@ void flat(Gen& g, Rng& rng, const DistrictStyle& style, const Frame& f, float wi
     g.unseen(f.at(deskX, base + 0.39f, deskZ), {1.6f, 0.78f, 0.8f}, f.yaw, Solidly, group);
     frameBox(g, f, {deskX, base + 0.78f, deskZ + 0.05f}, {0.36f, 0.02f, 0.26f}, {Color(0.15f, 0.15f, 0.17f)}, Drawn,
              group);
-    frameBox(g, f, {deskX + 0.1f, base + 0.45f, deskZ - 0.8f}, {0.5f, 0.9f, 0.5f}, {Color(0.2f, 0.22f, 0.3f)},
+    frameBox(g, f, {deskX + 1.6f, base + 0.45f, deskZ - 0.1f}, {0.5f, 0.9f, 0.5f}, {Color(0.2f, 0.22f, 0.3f)},
              Solidly, group);
     frameBox(g, f, {left + t + 1.0f, base + 0.3f, roomD - t - 1.1f}, {2.0f, 0.6f, 2.2f}, {Color(0.55f, 0.2f, 0.22f)},
              Solidly, group);

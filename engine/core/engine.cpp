@@ -26,6 +26,16 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     g_current = this;
     routines_ = std::make_unique<RoutineScheduler>(*this);
     config_.paths.createAll();
+    // Temporaries of atomic writes that a crash interrupted; ours are named after their writer.
+    std::vector<std::string> dirs;
+    for (const std::string* dir : {&config_.paths.dataDir, &config_.paths.configDir, &config_.paths.cacheDir})
+        if (!dir->empty() && std::find(dirs.begin(), dirs.end(), *dir) == dirs.end())
+            dirs.push_back(*dir);
+    int stale = 0;
+    for (const std::string& dir : dirs)
+        stale += removeStaleTemporaries(dir);
+    if (stale > 0)
+        Log::info("removed " + std::to_string(stale) + " temporary files left by an interrupted write");
     if (!config_.paths.contentDir.empty()) {
         const std::string settingsPath = config_.paths.contentDir + "/settings.json";
         if (fileExists(settingsPath))
@@ -110,7 +120,7 @@ void Engine::frame(float dt) {
     processDestroys();
     KARVOSSA_EACH_SUBSYSTEM(endOfFrame);
     processDestroys();
-    prefs_.saveIfDirty();
+    prefs_.saveIfDirty(t.realtime);
 
     g_current = outer ? outer : this;
 }
@@ -125,7 +135,10 @@ void Engine::shutdown() {
         unloadScene(*scenes_.back());
     if (persistent_)
         unloadScene(*persistent_);
-    prefs_.saveIfDirty();
+    // The last chance to write them: tried even while a failed save waits for its next try.
+    if (prefs_.dirty() && !prefs_.save())
+        Log::error("the preferences changed since the last save that worked are lost: " + prefs_.path() +
+                   " could not be written at exit");
     KARVOSSA_EACH_SUBSYSTEM(shutdown);
     shutDown_ = true;
     g_current = outer ? outer : this;

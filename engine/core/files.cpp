@@ -1,11 +1,14 @@
 #include "engine/core/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +37,11 @@ bool writeAll(int fd, const char* data, std::size_t size, std::string* error) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            setError(error, std::string("write failed: ") + std::strerror(errno));
+            if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
+                setError(error, std::string("write failed: the disk is full or the file-size limit is reached (") +
+                                    std::strerror(errno) + ")");
+            else
+                setError(error, std::string("write failed: ") + std::strerror(errno));
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -74,7 +81,9 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
         dir = ".";
     std::error_code ec;
     fs::create_directories(dir, ec);
-    std::string tmpl = (dir / ("." + target.filename().string() + ".tmpXXXXXX")).string();
+    // The writer's process id in the name tells a stale temporary from one being written.
+    std::string tmpl =
+        (dir / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
@@ -135,6 +144,110 @@ bool isSafeRelativeName(const std::string& name) {
             return true;
         start = slash + 1;
     }
+}
+
+namespace {
+
+bool isTemporaryChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The process that wrote a temporary of ours, 0 for the older pattern without one, -1 when the
+// name is not one of ours: ".NAME.tmp-PID-XXXXXX" or ".NAME.tmpXXXXXX".
+long temporaryWriter(const std::string& name) {
+    if (name.size() < 12 || name.front() != '.')
+        return -1;
+    const std::string_view suffix = std::string_view(name).substr(name.size() - 6);
+    if (!std::all_of(suffix.begin(), suffix.end(), isTemporaryChar))
+        return -1;
+    const std::string_view head = std::string_view(name).substr(0, name.size() - 6);
+    if (head.size() > 5 && head.substr(head.size() - 4) == ".tmp")
+        return 0;
+    if (head.empty() || head.back() != '-')
+        return -1;
+    const std::size_t dash = head.rfind(".tmp-");
+    if (dash == std::string_view::npos || dash == 0)
+        return -1;
+    const std::string_view digits = head.substr(dash + 5, head.size() - dash - 6);
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return std::stol(std::string(digits));
+}
+
+bool processIsRunning(long pid) {
+    return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+std::string asideName(const std::string& path, int generation) {
+    return generation == 0 ? path + ".bad" : path + ".bad." + std::to_string(generation);
+}
+
+constexpr int kAsideKept = 3;
+
+bool taken(const std::string& name) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(name, ec));
+}
+
+// Makes room for a new PATH.bad: the older ones move up a number and the oldest goes. Returns the
+// name for the new one: PATH.bad, or a free higher number when the oldest could not go (a folder
+// with something in it is never deleted).
+std::string makeRoomAside(const std::string& path) {
+    std::error_code ec;
+    fs::remove(asideName(path, kAsideKept - 1), ec);
+    for (int g = kAsideKept - 2; g >= 0; --g)
+        if (taken(asideName(path, g)) && !taken(asideName(path, g + 1)))
+            fs::rename(asideName(path, g), asideName(path, g + 1), ec);
+    for (int g = 0; g < 100; ++g)
+        if (!taken(asideName(path, g)))
+            return asideName(path, g);
+    return asideName(path, 100);
+}
+
+} // namespace
+
+int removeStaleTemporaries(const std::string& dir) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const long pid = temporaryWriter(it->path().filename().string());
+        std::error_code typeError;
+        if (pid < 0 || !it->is_regular_file(typeError) || (pid > 0 && processIsRunning(pid)))
+            continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError))
+            ++removed;
+    }
+    return removed;
+}
+
+void ignoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+bool moveAside(const std::string& path, std::string* aside, std::string* error) {
+    const std::string name = makeRoomAside(path);
+    if (!renameFile(path, name, error))
+        return false;
+    if (aside)
+        *aside = name;
+    return true;
+}
+
+bool keepCopyAside(const std::string& path, std::string* aside, std::string* error) {
+    auto bytes = readTextFile(path);
+    if (!bytes) {
+        setError(error, "cannot read " + path);
+        return false;
+    }
+    if (fileExists(asideName(path, 0)) && readTextFile(asideName(path, 0)) == bytes) {
+        if (aside)
+            *aside = asideName(path, 0);
+        return true;
+    }
+    const std::string name = makeRoomAside(path);
+    if (aside)
+        *aside = name;
+    return writeFileAtomic(name, *bytes, error);
 }
 
 bool fileExists(const std::string& path) {

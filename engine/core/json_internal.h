@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -30,9 +32,192 @@ inline std::string parseErrorText(const char* what) {
     return close == std::string::npos ? s : s.substr(close + 2);
 }
 
-// A value as messages quote it, cut to 60 characters.
-inline std::string shortText(const json& v) {
-    std::string s = v.dump();
+// Text from outside (content, scripts, preferences, settings) nests at most this deep. Every
+// reader walks what it parsed recursively, and so do messages and dumps; the bound keeps a
+// hostile or broken file from overflowing the stack.
+inline constexpr int kMaxJsonDepth = 256;
+
+// "line 3, column 7" of a byte offset into text.
+inline std::string placeInText(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+// The offset of the first bracket that opens a level deeper than maxDepth, skipping strings and
+// comments; npos when there is none. Only used to place an error the parser has already found.
+inline std::size_t firstTooDeep(std::string_view text, int maxDepth) {
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const std::size_t end = text.find("*/", i + 2);
+            i = end == std::string_view::npos ? text.size() : end + 1;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Builds the document of a parse without recursion and stops at the depth bound. The parser
+// hands every error it finds here (syntax, and numbers out of range, which it would otherwise
+// throw as a different exception than its syntax errors) with the offset it happened at.
+template <class J>
+class BoundedBuilder {
+public:
+    using number_integer_t = typename J::number_integer_t;
+    using number_unsigned_t = typename J::number_unsigned_t;
+    using number_float_t = typename J::number_float_t;
+    using string_t = typename J::string_t;
+    using binary_t = typename J::binary_t;
+
+    BoundedBuilder(J& root, int maxDepth) : root_(root), maxDepth_(maxDepth) {}
+
+    bool null() { return put(J(nullptr)) != nullptr; }
+    bool boolean(bool v) { return put(J(v)) != nullptr; }
+    bool number_integer(number_integer_t v) { return put(J(v)) != nullptr; }
+    bool number_unsigned(number_unsigned_t v) { return put(J(v)) != nullptr; }
+    bool number_float(number_float_t v, const string_t&) { return put(J(v)) != nullptr; }
+    bool string(string_t& v) { return put(J(std::move(v))) != nullptr; }
+    bool binary(binary_t& v) { return put(J::binary(std::move(v))) != nullptr; }
+    bool start_object(std::size_t) { return open(J::object()); }
+    bool start_array(std::size_t) { return open(J::array()); }
+    bool key(string_t& k) {
+        slot_ = &(*stack_.back())[k];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t offset, const std::string& token, const nlohmann::detail::exception& e) {
+        errorOffset_ = offset >= token.size() ? offset - token.size() : 0; // where the token starts
+        error_ = parseErrorText(e.what());
+        return false;
+    }
+
+    bool tooDeep() const { return tooDeep_; }
+    std::size_t errorOffset() const { return errorOffset_; }
+    const std::string& error() const { return error_; }
+
+private:
+    J* put(J&& v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        J& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+    bool open(J&& v) {
+        if (static_cast<int>(stack_.size()) >= maxDepth_) {
+            tooDeep_ = true;
+            return false;
+        }
+        stack_.push_back(put(std::move(v)));
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    J& root_;
+    int maxDepth_;
+    std::vector<J*> stack_;
+    J* slot_ = nullptr;
+    bool tooDeep_ = false;
+    std::size_t errorOffset_ = 0;
+    std::string error_;
+};
+
+// Parses text from outside into out. Never throws: false, out null, and in error the place and
+// the reason ("parse error at line 1, column 3: syntax error ...", "at line 2, column 9: number
+// overflow parsing '1e400'", "at line 1, column 257: nested deeper than 256 levels"). Readers
+// add the file. comments allows // and /* */ comments, as content files and scripts do.
+template <class J = json>
+bool parseText(std::string_view text, J& out, std::string& error, bool comments = true,
+               int maxDepth = kMaxJsonDepth) {
+    out = J();
+    BoundedBuilder<J> builder(out, maxDepth);
+    bool ok = false;
+    try {
+        ok = J::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true,
+                          comments);
+    } catch (const std::exception& e) { // the parser reports through the builder; this is a net
+        error = parseErrorText(e.what());
+        out = J();
+        return false;
+    }
+    if (ok)
+        return true;
+    if (builder.tooDeep()) {
+        error = "at " + placeInText(text, firstTooDeep(text, maxDepth)) + ": nested deeper than " +
+                std::to_string(maxDepth) + " levels";
+    } else if (builder.error().rfind("parse error", 0) == 0) {
+        error = builder.error(); // already says where
+    } else {
+        error = "at " + placeInText(text, builder.errorOffset()) + ": " + builder.error();
+    }
+    out = J();
+    return false;
+}
+
+namespace detail {
+// Appends v to out until out holds more than limit characters. Every level writes at least one
+// character, so the recursion is never deeper than the limit.
+template <class J>
+void appendShort(const J& v, std::string& out, std::size_t limit) {
+    if (out.size() > limit)
+        return;
+    if (v.is_array() || v.is_object()) {
+        out += v.is_array() ? '[' : '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end() && out.size() <= limit; ++it) {
+            if (!first)
+                out += ',';
+            first = false;
+            if (v.is_object()) {
+                appendShort(J(it.key()), out, limit);
+                out += ':';
+            }
+            appendShort(*it, out, limit);
+        }
+        out += v.is_array() ? ']' : '}';
+    } else if (v.is_string()) {
+        const auto& s = v.template get_ref<const typename J::string_t&>();
+        out += J(s.substr(0, limit + 1)).dump(-1, ' ', false, J::error_handler_t::replace);
+    } else {
+        out += v.dump();
+    }
+}
+} // namespace detail
+
+// A value as messages quote it, cut to 60 characters. Only the part shown is walked, so a huge
+// or deep value costs no more than a small one.
+template <class J>
+std::string shortText(const J& v) {
+    std::string s;
+    detail::appendShort(v, s, 60);
     if (s.size() > 60)
         s = s.substr(0, 57) + "...";
     return s;

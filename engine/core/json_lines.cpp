@@ -5,11 +5,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace engine {
 
 bool JsonLinesFile::append(const Value& record) const {
     const std::string line = record.dump();
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path_, ec);
+    if (!ec && size + line.size() + 1 > maxBytes_ && size > 0)
+        std::filesystem::rename(path_, path_ + ".1", ec); // a failure only lets the file grow
     std::FILE* f = std::fopen(path_.c_str(), "a");
     if (!f) {
         Log::warning(who_ + ": cannot append to " + path_ + ": " + std::strerror(errno));

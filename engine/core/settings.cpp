@@ -26,8 +26,13 @@ bool ProjectSettings::load(const std::string& path) {
 }
 
 bool ProjectSettings::loadFromText(const std::string& text, const std::string& sourceName) {
-    json doc = json::parse(text, nullptr, false, true);
-    if (doc.is_discarded() || !doc.is_object()) {
+    json doc;
+    std::string why;
+    if (!json_util::parseText(text, doc, why)) {
+        Log::error("project settings " + sourceName + ": not valid JSON: " + why + "; using built-in defaults");
+        return false;
+    }
+    if (!doc.is_object()) {
         Log::error("project settings " + sourceName + " is not a JSON object; using built-in defaults");
         return false;
     }
@@ -73,7 +78,7 @@ bool ProjectSettings::loadFromText(const std::string& text, const std::string& s
             const int a = next.layerIndex(pair[0]), b = next.layerIndex(pair[1]);
             if (a < 0 || b < 0) {
                 Log::error("project settings " + sourceName +
-                           ": unknown layer in \"ignoreCollisions\": " + pair.dump());
+                           ": unknown layer in \"ignoreCollisions\": " + json_util::shortText(pair));
                 return false;
             }
             next.setLayersCollide(a, b, false);
@@ -138,8 +143,9 @@ void ProjectSettings::setLayersCollide(int a, int b, bool collide) {
 std::optional<Value> ProjectSettings::section(const std::string& name) const {
     if (rawText_.empty())
         return std::nullopt;
-    json doc = json::parse(rawText_, nullptr, false, true);
-    if (doc.is_discarded() || !doc.contains(name))
+    json doc;
+    std::string why;
+    if (!json_util::parseText(rawText_, doc, why) || !doc.contains(name))
         return std::nullopt;
     return fromJson(doc[name]);
 }
@@ -147,8 +153,9 @@ std::optional<Value> ProjectSettings::section(const std::string& name) const {
 std::optional<std::string> ProjectSettings::sectionJson(const std::string& name) const {
     if (rawText_.empty())
         return std::nullopt;
-    json doc = json::parse(rawText_, nullptr, false, true);
-    if (doc.is_discarded() || !doc.contains(name))
+    json doc;
+    std::string why;
+    if (!json_util::parseText(rawText_, doc, why) || !doc.contains(name))
         return std::nullopt;
     return doc[name].dump();
 }
@@ -156,8 +163,9 @@ std::optional<std::string> ProjectSettings::sectionJson(const std::string& name)
 std::string ProjectSettings::address(const std::string& key) const {
     if (rawText_.empty())
         return {};
-    json doc = json::parse(rawText_, nullptr, false, true);
-    if (doc.is_discarded() || !doc.contains("addresses") || !doc["addresses"].is_object())
+    json doc;
+    std::string why;
+    if (!json_util::parseText(rawText_, doc, why) || !doc.contains("addresses") || !doc["addresses"].is_object())
         return {};
     const json& a = doc["addresses"];
     return a.contains(key) && a[key].is_string() ? a[key].get<std::string>() : std::string();

@@ -1,11 +1,11 @@
 #include "engine/input/input.h"
 
+#include "engine/core/json_internal.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -71,7 +71,7 @@ bool readKeys(const json& v, const std::string& where, std::vector<int>& out) {
         else if (list[i].is_number_integer())
             k = parseKey(std::to_string(list[i].get<long long>()));
         if (!k) {
-            Log::error(where + "[" + std::to_string(i) + "]: unknown key " + list[i].dump());
+            Log::error(where + "[" + std::to_string(i) + "]: unknown key " + json_util::shortText(list[i]));
             return false;
         }
         out.push_back(*k);
@@ -85,13 +85,13 @@ template <class T> bool readNumber(const json& obj, const char* key, const std::
     const json& v = obj[key];
     if constexpr (std::is_same_v<T, bool>) {
         if (!v.is_boolean()) {
-            Log::error(where + "." + key + ": expected true or false, found " + v.dump());
+            Log::error(where + "." + key + ": expected true or false, found " + json_util::shortText(v));
             return false;
         }
         out = v.get<bool>();
     } else {
         if (!v.is_number() || !std::isfinite(v.get<double>())) {
-            Log::error(where + "." + key + ": expected a number, found " + v.dump());
+            Log::error(where + "." + key + ": expected a number, found " + json_util::shortText(v));
             return false;
         }
         out = v.get<T>();
@@ -101,8 +101,13 @@ template <class T> bool readNumber(const json& obj, const char* key, const std::
 } // namespace
 
 bool InputSystem::configure(const std::string& text, const std::string& source) {
-    const json doc = json::parse(text, nullptr, false, true);
-    if (doc.is_discarded() || !doc.is_object()) {
+    json doc;
+    std::string why;
+    if (!json_util::parseText(text, doc, why)) {
+        Log::error(source + ": input: not valid JSON: " + why);
+        return false;
+    }
+    if (!doc.is_object()) {
         Log::error(source + ": input: expected an object with \"axes\" and \"buttons\"");
         return false;
     }

@@ -1,11 +1,12 @@
 #include "engine/platform/player_settings.h"
 
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include <filesystem>
 
 namespace engine {
 
@@ -47,14 +48,22 @@ std::string PlayerSettings::toJson() const {
     return j.dump(4) + "\n";
 }
 
-bool PlayerSettings::fromJson(const std::string& text, const std::string& source, PlayerSettings& out) {
-    const json doc = json::parse(text, nullptr, false, true);
-    if (doc.is_discarded() || !doc.is_object()) {
-        Log::warning(source + ": not a JSON object; using the default settings");
+namespace {
+
+// Reads what it can into out; problems tells whether anything in the text was not taken.
+bool readSettings(const std::string& text, const std::string& source, PlayerSettings& out, bool& problems) {
+    problems = false;
+    json doc;
+    std::string why;
+    if (!json_util::parseText(text, doc, why) || !doc.is_object()) {
+        problems = true;
+        Log::warning(source + ": " + (why.empty() ? std::string("not a JSON object") : "not a JSON object: " + why) +
+                     "; using the default settings");
         return false;
     }
     auto bad = [&](const char* key, const char* wanted) {
-        Log::warning(source + ": \"" + key + "\" " + wanted + ", found " + doc[key].dump() +
+        problems = true;
+        Log::warning(source + ": \"" + key + "\" " + wanted + ", found " + json_util::shortText(doc[key]) +
                      "; kept the default");
     };
     auto number = [&](const char* key, float& v) {
@@ -103,17 +112,34 @@ bool PlayerSettings::fromJson(const std::string& text, const std::string& source
     return true;
 }
 
+} // namespace
+
+bool PlayerSettings::fromJson(const std::string& text, const std::string& source, PlayerSettings& out) {
+    bool problems = false;
+    return readSettings(text, source, out, problems);
+}
+
 PlayerSettings PlayerSettings::load(const std::string& configDir) {
     PlayerSettings s;
     const std::string path = configDir + "/" + kFileName;
-    if (!fileExists(path))
+    if (!std::filesystem::exists(path))
         return s;
-    auto text = readTextFile(path);
+    auto text = fileExists(path) ? readTextFile(path) : std::nullopt;
     if (!text) {
         Log::warning(path + " cannot be read; using the default settings");
         return s;
     }
-    fromJson(*text, path, s);
+    bool problems = false;
+    readSettings(*text, path, s, problems);
+    // The next change of a setting rewrites the file; what it could not take is kept aside
+    // first, so that a hand edit gone wrong is not lost.
+    if (problems) {
+        std::string aside, error;
+        if (keepCopyAside(path, &aside, &error))
+            Log::warning(path + ": the file as it was is kept as " + aside);
+        else
+            Log::warning(path + ": the file as it was could not be kept aside: " + error);
+    }
     return s;
 }
 

@@ -41,10 +41,9 @@ std::shared_ptr<void> loadRecordAsset(Engine& engine, const reflect::ClassInfo& 
         return nullptr;
     }
     json doc;
-    try {
-        doc = json::parse(*text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        error = path + ": not valid JSON: " + json_util::parseErrorText(e.what());
+    std::string why;
+    if (!json_util::parseText(*text, doc, why)) {
+        error = path + ": not valid JSON: " + why;
         return nullptr;
     }
     if (!doc.is_object() || !doc.contains("type") || !doc["type"].is_string()) {

@@ -12,7 +12,7 @@
 
 namespace engine::scene_detail {
 
-using json_util::parseErrorText;
+using json_util::shortText;
 
 std::shared_ptr<Doc> parseFile(const std::string& path, std::string& error) {
     auto text = readTextFile(path);
@@ -22,10 +22,9 @@ std::shared_ptr<Doc> parseFile(const std::string& path, std::string& error) {
     }
     auto doc = std::make_shared<Doc>();
     doc->file = path;
-    try {
-        doc->root = json::parse(*text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        error = path + ": not valid JSON: " + parseErrorText(e.what());
+    std::string why;
+    if (!json_util::parseText(*text, doc->root, why)) {
+        error = path + ": not valid JSON: " + why;
         return nullptr;
     }
     return doc;
@@ -44,7 +43,7 @@ bool checkVersion(const json& root, const std::string& file, std::string& error)
     if (root.contains("version") &&
         (!root["version"].is_number_integer() || root["version"].get<int>() != 1)) {
         error =
-            file + ": version " + root["version"].dump() + " is not supported (this build reads version 1)";
+            file + ": version " + shortText(root["version"]) + " is not supported (this build reads version 1)";
         return false;
     }
     return true;
@@ -61,7 +60,7 @@ GameObject* Build::makeEntry(const json& e, GameObject* parent, Scope& scope, co
                              bool hold, std::vector<Work>* defer, std::string* scopePath) {
     if (!e.is_object())
         return fail(scope.doc, joinPath(parentPath, "?"),
-                    "an object entry is a JSON object, got " + e.dump());
+                    "an object entry is a JSON object, got " + shortText(e));
     if (e.contains("template"))
         return makeTemplateEntry(e, parent, scope, parentPath, hold, defer, scopePath);
     std::string unknown;
@@ -163,7 +162,7 @@ bool Build::applyObjectKeys(const json& e, GameObject& g, const Doc* doc, const 
             layer = settings.layerIndex(l.get<std::string>());
         if (layer < 0 || layer > 31)
             return failB(doc, path,
-                         "unknown layer " + l.dump() + " (a number 0..31 or a name from settings.json)");
+                         "unknown layer " + shortText(l) + " (a number 0..31 or a name from settings.json)");
         g.layer = layer;
     }
     if (e.contains("active")) {

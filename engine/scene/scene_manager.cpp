@@ -1,13 +1,13 @@
 #include "engine/scene/scene_manager.h"
 
 #include "engine/core/files.h"
+#include "engine/core/json_internal.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/scene/assets.h"
 #include "engine/scene/scene_builder.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -47,14 +47,19 @@ const std::vector<std::string>& SceneManager::buildScenes() {
         Log::warning(path + ": cannot be read; no scenes are in the build");
         return build_;
     }
-    nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false, true);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+    nlohmann::json doc;
+    std::string why;
+    if (!json_util::parseText(*text, doc, why)) {
+        Log::error(path + ": not valid JSON: " + why + "; no scenes are in the build");
+        return build_;
+    }
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         Log::error(path + ": the build order is {\"scenes\": [\"Name\", ...]}");
         return build_;
     }
     for (const auto& s : doc["scenes"]) {
         if (!s.is_string() || !validSceneName(s.get<std::string>())) {
-            Log::error(path + ": " + s.dump() + " is not a scene name; the build order stops before it");
+            Log::error(path + ": " + json_util::shortText(s) + " is not a scene name; the build order stops before it");
             break;
         }
         build_.push_back(s.get<std::string>());

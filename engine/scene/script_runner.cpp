@@ -18,7 +18,6 @@ namespace {
 constexpr double kAtSlack = 1e-6; // frame times add up with rounding
 constexpr const char* kStepLinePrefix = "script step ";
 
-using json_util::parseErrorText;
 
 } // namespace
 
@@ -156,11 +155,9 @@ bool ScriptRunner::Impl::readStep(const json& s, std::string text, Step& step, s
 bool ScriptRunner::loadText(const std::string& text, const std::string& folder, std::string& error) {
     json doc;
     nlohmann::ordered_json ordered; // the steps' texts in messages keep the keys in file order
-    try {
-        doc = json::parse(text, nullptr, true, true);
-        ordered = nlohmann::ordered_json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        error = "not valid JSON: " + parseErrorText(e.what());
+    std::string why;
+    if (!json_util::parseText(text, doc, why) || !json_util::parseText(text, ordered, why)) {
+        error = "not valid JSON: " + why;
         return false;
     }
     const json* list = stepList(doc, error);

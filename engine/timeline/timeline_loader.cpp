@@ -365,9 +365,10 @@ std::shared_ptr<TimelineAsset> parseTimeline(std::string_view text, const std::s
                                              const std::string& fileLabel, std::string& error) {
     error.clear();
     Reader r(fileLabel, error);
-    const json root = json::parse(text.begin(), text.end(), nullptr, false, true);
-    if (root.is_discarded()) {
-        r.fail("(file)", "not valid JSON");
+    json root;
+    std::string why;
+    if (!json_util::parseText(text, root, why)) {
+        r.fail("(file)", "not valid JSON: " + why);
         return nullptr;
     }
     if (!root.is_object()) {

@@ -46,13 +46,15 @@ void Canvas::refresh() {
     rt.setPivot(Vec2(0.5f));
     rt.setSizeDelta(screen / s);
     rt.setAnchoredPosition(screen * 0.5f);
-    // A canvas under a world object (a stall's hand-over panel) lies over the screen like any
-    // other: it takes on neither the object's place nor its turn nor its scale.
-    if (const GameObject* parent = gameObject().parent()) {
-        const Vec3 ps = parent->transform().lossyScale();
-        auto undo = [](float p) { return std::fabs(p) > 1e-6f ? 1.0f / p : 1.0f; };
-        transform().setPositionAndRotation({screen.x * 0.5f, screen.y * 0.5f, 0.0f}, Quat(1, 0, 0, 0));
-        transform().setLocalScale({s * undo(ps.x), s * undo(ps.y), undo(ps.z)});
+    // An overlay authored under an object of the world (a hand-over panel on a character, a
+    // laptop's screen on a desk) takes neither the holder's place, nor its turn, nor its size;
+    // only a canvas meant as a panel in the world (overlay off) stands in its holder's space.
+    if (const GameObject* holder = gameObject().parent(); holder && overlay) {
+        const Vec3 hs = holder->transform().lossyScale();
+        auto undo = [](float scale, float v) { return std::abs(scale) > 1e-6f ? v / scale : v; };
+        transform().setRotation(Quat(1.0f, 0.0f, 0.0f, 0.0f));
+        transform().setLocalScale({undo(hs.x, s), undo(hs.y, s), undo(hs.z, 1.0f)});
+        transform().setPosition({screen.x * 0.5f, screen.y * 0.5f, 0.0f});
     }
 }
 
@@ -78,6 +80,7 @@ KARVOSSA_REFLECT(Canvas) {
         .field("referenceResolution", &Canvas::referenceResolution)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortingOrder", &Canvas::sortingOrder)
+        .field("overlay", &Canvas::overlay)
         .op("Refresh", &Canvas::refresh);
 }
 

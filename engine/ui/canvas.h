@@ -2,6 +2,10 @@
 // scaled to the screen by matching its height (by default). The canvas object's Transform is
 // placed at the screen centre and scaled by the scale factor, so everything under it has its
 // world position in screen pixels. Canvases draw, and take touches, in sortingOrder.
+//
+// A canvas that hangs under an object of the world is an overlay unless authored otherwise: an
+// overlay lies over the screen, unturned, wherever its holder stands; a canvas with overlay off
+// is a panel in the world, placed in its holder's space.
 #pragma once
 
 #include "engine/core/component.h"
@@ -16,6 +20,7 @@ public:
     Vec2 referenceResolution{1280.0f, 720.0f};
     float matchWidthOrHeight = 1.0f; // 0 matches the width, 1 the height
     int sortingOrder = 0;
+    bool overlay = true;
 
     // Screen pixels per reference unit.
     float scaleFactor() const;

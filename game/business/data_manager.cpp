@@ -26,7 +26,7 @@ void DataManager::awake() {
     instance_ = this;
     gameObject().engine().markPersistent(gameObject());
 
-    const bool hadFile = SaveLoadData::FileCheck();
+    const bool hadFile = SaveLoadData::PathTaken();
     if (hadFile || SaveLoadData::BackupCheck()) {
         if (auto loaded = SaveLoadData::LoadData()) {
             Data = std::move(loaded);

@@ -24,6 +24,9 @@
 #include "game/framework/ui_manager.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
 
 namespace game {
 
@@ -39,6 +42,60 @@ constexpr int kOpenMailsBeforeNewOnes = 2;
 
 const engine::Color kCompleteColour{0.0f, 1.0f, 0.0f, 1.0f};
 const engine::Color kAcceptedColour{1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f};
+
+// The goods paid for and not yet collected, kept in the preferences beside the cash that paid
+// for them, so that a purchase is stored whole in one write and no crash or scene change loses
+// it: "drug,units,price" per line, lines separated by ";".
+constexpr const char* kPendingOrderKey = "PendingSupplierOrder";
+
+void storePendingOrder(const SupplierOrderList& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        if (!line || line->QuantityOfItemPlayerWants <= 0)
+            continue;
+        if (!text.empty())
+            text += ';';
+        text += std::to_string(static_cast<std::int32_t>(line->ItemDrug)) + "," +
+                std::to_string(line->QuantityOfItemPlayerWants) + "," + std::to_string(line->Price);
+    }
+    if (text.empty())
+        Prefs::deleteKey(kPendingOrderKey);
+    else
+        Prefs::setString(kPendingOrderKey, text);
+}
+
+bool readInt(std::string_view text, std::int32_t& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+SupplierOrderList storedPendingOrder(const std::string& owner) {
+    SupplierOrderList lines;
+    const std::string text = Prefs::getString(kPendingOrderKey);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view item = std::string_view(text).substr(start, end - start);
+        start = end + 1;
+        const std::size_t a = item.find(','), b = a == std::string_view::npos ? a : item.find(',', a + 1);
+        std::int32_t drug = 0, units = 0, price = 0;
+        if (b == std::string_view::npos || !readInt(item.substr(0, a), drug) ||
+            !readInt(item.substr(a + 1, b - a - 1), units) || !readInt(item.substr(b + 1), price) || units <= 0) {
+            Log::warning(owner + ": the stored pending supplier line \"" + std::string(item.substr(0, 40)) +
+                         "\" is not drug,units,price; it is left out");
+            continue;
+        }
+        auto line = std::make_shared<SupplierOrderData>();
+        line->ItemDrug = static_cast<DrugItems>(drug);
+        line->QuantityOfItemPlayerWants = units;
+        line->Price = price;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -68,6 +125,20 @@ void DrugCustomerOrderGenerator::StartDrugDealerMode() {
     if (!dataManager)
         Log::error("DrugCustomerOrderGenerator on " + gameObject().path() +
                    ": no DataManager is loaded; the mails and the bag will not be saved");
+    // Goods paid for in an earlier run or scene wait at the supplier again.
+    if (OrderedItems->empty()) {
+        *OrderedItems = storedPendingOrder("DrugCustomerOrderGenerator on " + gameObject().path());
+        if (!OrderedItems->empty()) {
+            Log::info("The goods paid for and not yet collected wait at the supplier (" +
+                      std::to_string(OrderedItems->size()) + " lines)");
+            if (supplier) {
+                supplier->OrderedItems = OrderedItems;
+                supplier->gameObject().setActive(true);
+            } else {
+                logMissing(*this, "supplier", "the goods cannot be collected");
+            }
+        }
+    }
     setShown(UI.MobileBtn, Prefs::getInt("IsFirstTimeDrug") == 1);
     setShown(UI.AddCash, true);
     // The level bar first: its replay of the level events unlocks the drugs the stored level
@@ -357,6 +428,8 @@ void DrugCustomerOrderGenerator::BuySupplies(DrugItemData* data) {
         data->item->QuantityOfItemPlayerWants = data->count;
         lines.push_back(data->item);
     }
+    // Stored with the cash just paid; both are written together at the end of the frame.
+    storePendingOrder(lines);
     if (!supplier) {
         logMissing(*this, "supplier", "the goods cannot be collected");
         return;
@@ -386,6 +459,11 @@ void DrugCustomerOrderGenerator::SuccesfullyGetDrugFromSupplier(bagItems* BagIte
     if (supplier && supplier->OrderedItems && supplier->OrderedItems != OrderedItems)
         removeFrom(*supplier->OrderedItems);
     Log::info("SuccessfullyPurchased");
+    // The goods moved from the supplier into the bag: saved now, the bag and the pending order
+    // together, so that a crash finds them in one place or the other, never in both or neither.
+    storePendingOrder(*OrderedItems);
+    if (dataManager)
+        dataManager->Save();
 }
 
 void DrugCustomerOrderGenerator::IfExistIncrementsTheValue(bagItems* BagItem) {
@@ -462,6 +540,9 @@ void DrugCustomerOrderGenerator::UpdateGameMechanics(int index, int amount) {
     else
         logMissing(*this, "profitController", "the payout of " + std::to_string(amount) + " is not paid");
     SendEmailOrLoadEmails();
+    // The goods handed over, the mail done and the payout are saved as one.
+    if (dataManager)
+        dataManager->Save();
 }
 
 DrugCustomerHandler* DrugCustomerOrderGenerator::spawnRow() {

@@ -2,7 +2,10 @@
 // screens, the mail orders (generation, listing, pruning, acceptance and the customer an
 // accepted order goes to), the pending supplier order and the bag, and the completion of a
 // delivery. The mails and the bag are the data holder's saved graph; the pending supplier
-// order and the accepted orders live only in this scene. Its small record, the DrugItemsData
+// order is kept in the preferences beside the cash that paid for it ("PendingSupplierOrder")
+// and waits at the supplier again when the dealer mode next starts; the accepted orders live
+// only in this scene. The business is saved when goods move: when they are collected and when
+// a delivery is paid, not only when the generator is disabled. Its small record, the DrugItemsData
 // catalogue entry, lives here beside it; the phone app's screens are the DrugDealerUI record
 // (drug_dealer_ui.h).
 #pragma once

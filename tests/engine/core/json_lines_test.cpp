@@ -40,6 +40,29 @@ TEST(JsonLines, BytesThatAreNotUtf8AreReplacedAndAnUnwritableFileIsOneWarning) {
     EXPECT_EQ(log.count("ads: cannot append to " + dir.path() + "/folder.jsonl"), 1u);
 }
 
+TEST(JsonLines, ALogThatReachesItsSizeLimitStartsAfreshAndKeepsOnePreviousFile) {
+    TempDir dir;
+    const std::string path = dir.path() + "/ads.jsonl";
+    const JsonLinesFile log(path, "ads", 300);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(log.append(Value::record({{"n", i}, {"kind", "interstitial"}})));
+    EXPECT_LE(std::filesystem::file_size(path), 300u);
+    EXPECT_LE(std::filesystem::file_size(path + ".1"), 340u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".2"));
+    // The lines of the two files follow each other: nothing is lost where the file was started anew.
+    const std::string text = readTextFile(path + ".1").value() + readTextFile(path).value();
+    std::size_t at = std::string::npos;
+    int first = -1, count = 0;
+    for (std::size_t start = 0; start < text.size(); start = at + 1, ++count) {
+        at = text.find('\n', start);
+        const int n = std::stoi(text.substr(text.find("\"n\":", start) + 4));
+        if (first < 0)
+            first = n;
+        EXPECT_EQ(n, first + count);
+    }
+    EXPECT_EQ(first + count, 100);
+}
+
 TEST(Value, ReadingAMissingOrMismatchedValueGivesNullOrTheFallback) {
     Value v = Value::record({{"name", "Ace"}, {"near", Value::list({1, 2.5, 3})}});
     EXPECT_TRUE(v["missing"].isNull());

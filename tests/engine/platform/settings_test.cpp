@@ -68,6 +68,38 @@ TEST(PlayerSettingsFile, BadValuesKeepTheirDefaultAndNameTheKey) {
     }
 }
 
+TEST(PlayerSettingsFile, AFileThatCannotCrashTheStartAndIsKeptAsideBeforeTheNextSaveReplacesIt) {
+    struct Case {
+        std::string text;
+        const char* said;
+        float soundVolume;
+    };
+    const std::vector<Case> cases = {
+        {std::string(100000, '[') + std::string(100000, ']'), "nested deeper than 256 levels", 1.0f},
+        {R"({"soundVolume": 0.2, "musicVolume": )" + std::string(300, '[') + std::string(300, ']') + "}",
+         "nested deeper than 256 levels", 1.0f},
+        {R"({"soundVolume": 0.2, "musicVolume": 1e400})", "number overflow parsing '1e400'", 1.0f},
+        {R"({"soundVolume": 0.2, "musicVolume": [)" + std::string(200, '[') + std::string(201, ']') + "}",
+         "\"musicVolume\" needs a number, found [[[[", 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 50));
+        TempDir dir;
+        const std::string path = dir.path() + "/settings.json";
+        ASSERT_TRUE(writeFileAtomic(path, c.text));
+        LogCapture log;
+        const PlayerSettings loaded = PlayerSettings::load(dir.path());
+        EXPECT_FLOAT_EQ(loaded.soundVolume, c.soundVolume);
+        EXPECT_FLOAT_EQ(loaded.musicVolume, 1.0f);
+        EXPECT_TRUE(log.contains(LogLevel::Warning, c.said));
+        EXPECT_TRUE(log.contains(LogLevel::Warning, "kept as " + path + ".bad"));
+        for (const LogLine& l : log.lines())
+            EXPECT_LT(l.message.size(), 400u) << "a bad value is quoted cut short";
+        ASSERT_TRUE(loaded.save(dir.path()));
+        EXPECT_EQ(readTextFile(path + ".bad").value(), c.text) << "the broken file outlives the next save";
+    }
+}
+
 TEST(PlayerSettingsFile, AFailedWriteKeepsTheOldFile) {
     TempDir dir;
     PlayerSettings first;

@@ -102,6 +102,7 @@ TEST_F(Instantiate, ATemplateThatCannotBeMadeGivesNullAndOneErrorLine) {
         {{"market/broken", {}},
          {"broken.template.json", "object \"Broken/Inner\"", "Shop has no field \"Csh\""}},
         {{"market/none", {}}, {"no template \"market/none\""}},
+        {{"market/overflow", {}}, {"overflow.template.json", "line 1, column 63", "number overflow parsing '1e400'"}},
         {{"../secrets", {}}, {"not a valid template name"}},
         {{}, {"the template is not set"}},
     };

@@ -112,6 +112,10 @@ TEST_F(SceneLoad, ABrokenSceneIsRefusedWholeWithOneLineNamingTheFileTheObjectAnd
     };
     const std::vector<Case> cases = {
         {"bad_json", {"bad_json.scene.json", "not valid JSON", "line 1"}},
+        {"bad_number", {"bad_number.scene.json", "line 1, column 80", "number overflow parsing '1e400'"}},
+        {"bad_deep", {"bad_deep.scene.json", "line 1, column 331", "nested deeper than 256 levels"}},
+        {"bad_template_number",
+         {"object \"A\"", "Shop.RowTemplate", "overflow.template.json", "line 1, column 63", "number overflow"}},
         {"bad_key", {"bad_key.scene.json", "object \"A\"", "unknown key \"chidren\""}},
         {"bad_type", {"object \"A/B\"", "unknown component type \"Shopp\""}},
         {"bad_abstract", {"object \"A\"", "\"Abstract\" is abstract"}},

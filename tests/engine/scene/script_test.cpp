@@ -175,7 +175,7 @@ TEST_F(Script, EveryExpectationKindPassesAndFails) {
 
 TEST_F(Script, ExitStatusesTellSuccessAFailedStepAndAMalformedScript) {
     struct Case {
-        const char* script;
+        std::string script;
         std::optional<long long> frames;
         int status;
         const char* line;
@@ -198,6 +198,11 @@ TEST_F(Script, ExitStatusesTellSuccessAFailedStepAndAMalformedScript) {
          "script step 0 {\"at\":5,\"expect\":{\"scene\":\"Market\"}} failed: not reached: the run ended at "
          "0.983 s"},
         {"not json", {}, 2, "not valid JSON"},
+        {R"([{"at": 1e400, "expect": {"scene": "Market"}}])", {}, 2,
+         "not valid JSON: at line 1, column 9: number overflow parsing '1e400'"},
+        {R"([{"at": 0.5, "expect": {"scene": "Market"}, "note": )" + std::string(50000, '[') +
+             std::string(50000, ']') + "}]",
+         {}, 2, "not valid JSON: at line 1, column 307: nested deeper than 256 levels"},
         {R"({"steps": []})", {}, 2, "only version 1 scripts"},
         {R"([{"jump": 1}])", {}, 2, R"(step 0 {"jump":1}: unknown step kind)"},
         {R"([{"call": "#Shop", "test.mark": "x", "op": "Buy"}])", {}, 2, "names two kinds"},
@@ -238,9 +243,10 @@ TEST_F(Script, ExitStatusesTellSuccessAFailedStepAndAMalformedScript) {
     };
     for (const auto& c : cases) {
         LogCapture log;
-        EXPECT_EQ(run(c.script, c.frames), c.status) << c.script;
+        const std::string shown = c.script.substr(0, 80);
+        EXPECT_EQ(run(c.script, c.frames), c.status) << shown;
         if (*c.line) {
-            EXPECT_TRUE(log.contains(LogLevel::Error, c.line)) << c.script << " should log: " << c.line;
+            EXPECT_TRUE(log.contains(LogLevel::Error, c.line)) << shown << " should log: " << c.line;
         }
     }
     HeadlessRun r;

@@ -79,6 +79,24 @@ TEST(Canvas, ScalesTheReferenceSizeToTheScreenByHeightAndPlacesElementsInScreenP
     expectNear(r.max, {1905.0f, 1065.0f});
 }
 
+TEST(Canvas, AnOverlayUnderATurnedObjectOfTheWorldStillLiesOverTheScreen) {
+    TestWorld w;
+    GameObject& stall = w.create("Stall");
+    stall.transform().setPosition({30, 5, 12});
+    stall.transform().setEulerAngles({0, 180, 0});
+    stall.transform().setLocalScale({2, 2, 2});
+    GameObject& canvas = w.create("HandOver", &stall);
+    canvas.setActive(false);
+    canvas.addComponent<RectTransform>();
+    canvas.addComponent<Canvas>().overlay = true;
+    canvas.setActive(true);
+    GameObject& row = makeElement(w, canvas, "Row", {100, 50}, {200, 40});
+    expectNear(Vec2(row.transform().position()), {740, 410});
+    const Rect r = row.getComponent<RectTransform>()->screenRect();
+    expectNear(r.min, {640, 390});
+    expectNear(r.max, {840, 430});
+}
+
 TEST(RectTransform, AnchoredPositionFollowsTheTransformWhenSomethingElseMovesTheElement) {
     TestWorld w;
     GameObject& canvas = makeCanvas(w);

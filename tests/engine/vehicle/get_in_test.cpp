@@ -217,12 +217,15 @@ TEST(ExitSpot, TheDriversSideFirstThenTheOtherSideThenBehindOrInFront) {
         }
         ASSERT_TRUE(spot);
         const Vec3 at = d.local(spot->position);
-        if (k.expect == Expect::Left)
+        if (k.expect == Expect::Left) {
             EXPECT_LT(at.x, -1.1f);
-        if (k.expect == Expect::Right)
+        }
+        if (k.expect == Expect::Right) {
             EXPECT_GT(at.x, 1.1f);
-        if (k.expect == Expect::Behind)
+        }
+        if (k.expect == Expect::Behind) {
             EXPECT_LT(at.z, -2.2f);
+        }
         ASSERT_EQ(d.door.leave(), VehicleEntryResult::Done);
         d.step(0.5f);
         EXPECT_LT(glm::length(d.player.getComponent<Rigidbody>()->velocity()), 0.5f)

@@ -1,5 +1,6 @@
 // The order generator's bag and catalogue: the first-run defaults, the pending supplier order,
-// collecting lines into the bag, the catalogue lookups and unlocks, and what a restart keeps.
+// collecting lines into the bag, the catalogue lookups and unlocks, and what a crash or a restart
+// keeps.
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/ui/graphic.h"
@@ -7,11 +8,17 @@
 #include "game/business/data_manager.h"
 #include "game/business/drug_customer_order_generator.h"
 #include "game/business/drug_item_data.h"
+#include "game/business/drug_customer.h"
+#include "game/business/drug_customer_handler.h"
 #include "game/business/drug_supplier.h"
 #include "game/business/save_load_data.h"
+#include "game/business/ui_drag.h"
 #include "tests/game/business/dealer_rig.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -204,33 +211,128 @@ TEST(BagAndCatalogue, UnlockingCountsTheUnlockedEntriesAndRefusesUnknownOnes) {
     EXPECT_EQ(rig.generator->UnlockItemNo, 2);
 }
 
-TEST(BagAndCatalogue, ARestartLosesPaidButUncollectedGoodsAndKeepsWhatWasSaved) {
-    engine::testing::TestWorld w;
+// The files of a data directory as they are at this moment: what a crash would leave.
+void copyFiles(const std::string& from, const std::string& to) {
+    for (const auto& e : std::filesystem::directory_iterator(from))
+        if (e.is_regular_file())
+            std::filesystem::copy_file(e.path(), std::filesystem::path(to) / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+
+bagItems* supplierRow(DealerRig& rig, DrugItems drug) {
+    for (bagItems* row : rig.supplierBagRows())
+        if (row->order && row->order->ItemDrug == drug)
+            return row;
+    return nullptr;
+}
+
+void collect(engine::testing::TestWorld& w, DealerRig& rig, DrugItems drug) {
+    rig.supplier->StartTask();
+    w.stepSeconds(0.5f);
+    bagItems* row = supplierRow(rig, drug);
+    ASSERT_NE(row, nullptr) << drugItemName(drug);
+    rig.drag(row->gameObject(), row->gameObject().getComponent<UIDrag>()->dropper->gameObject());
+    w.stepSeconds(0.4f);
+}
+
+int units(DealerRig& rig, DrugItems drug) {
+    for (auto& e : rig.bag())
+        if (e && e->ItemDrug == drug)
+            return e->UserOwnedItemQuantity;
+    return -1;
+}
+
+TEST(BagAndCatalogue, PaidGoodsOutliveACrashBeforeTheyAreCollectedAndCanBeCollectedAfterIt) {
+    engine::testing::TempDir crashed;
     {
+        engine::testing::TestWorld w;
         DealerRig rig(w);
         rig.activate();
         rig.startDealerMode();
         rig.openSupplierPage();
-        rig.giveBag(DrugItems::Marijuana, 4);
         Prefs::setInt("cash", 100);
-        DrugItemData& row = rig.row(DrugItems::BathSalt);
         rig.plus(DrugItems::BathSalt, 5);
+        rig.plus(DrugItems::Herion, 1);
         rig.buy();
-        EXPECT_EQ(Prefs::getInt("cash"), 90);
-        EXPECT_EQ(rig.generator->TotalAmountInBag(), 9);
-        EXPECT_EQ(row.count, 0);
+        EXPECT_EQ(Prefs::getInt("cash"), 86);
+        w.step();
+        copyFiles(w.dataDir(), crashed.path());
     }
-    w.restart();
+    engine::testing::TestWorld w(crashed.path(), 1.0f / 60.0f);
     DealerRig rig(w);
     rig.activate();
     rig.startDealerMode();
-    EXPECT_EQ(Prefs::getInt("cash"), 90) << "the cash spent stays spent";
-    EXPECT_TRUE(rig.generator->OrderedItems->empty());
-    ASSERT_EQ(rig.bag().size(), 1u);
-    EXPECT_EQ(rig.bag()[0]->ItemDrug, DrugItems::Marijuana);
-    EXPECT_EQ(rig.bag()[0]->UserOwnedItemQuantity, 4);
-    EXPECT_EQ(rig.generator->TotalAmountInBag(), 4);
-    EXPECT_FALSE(rig.supplier->gameObject().activeSelf());
+    EXPECT_EQ(Prefs::getInt("cash"), 86) << "the cash spent stays spent";
+    ASSERT_EQ(rig.generator->OrderedItems->size(), 2u) << "and the goods paid for wait at the supplier";
+    EXPECT_EQ((*rig.generator->OrderedItems)[0]->ItemDrug, DrugItems::BathSalt);
+    EXPECT_EQ((*rig.generator->OrderedItems)[0]->QuantityOfItemPlayerWants, 5);
+    EXPECT_EQ((*rig.generator->OrderedItems)[1]->ItemDrug, DrugItems::Herion);
+    EXPECT_EQ((*rig.generator->OrderedItems)[1]->Price, 4);
+    EXPECT_EQ(rig.generator->TotalAmountInBag(), 6);
+    EXPECT_TRUE(rig.supplier->gameObject().activeSelf());
+    collect(w, rig, DrugItems::BathSalt);
+    EXPECT_EQ(units(rig, DrugItems::BathSalt), 5);
+    EXPECT_EQ(rig.generator->OrderedItems->size(), 1u);
+}
+
+TEST(BagAndCatalogue, CollectedGoodsAndAPaidDeliveryOutliveACrashBeforeTheGeneratorIsDisabled) {
+    engine::testing::TempDir collected, delivered;
+    {
+        engine::testing::TestWorld w;
+        DealerRig rig(w);
+        auto mail = rig.addMail(DrugItems::BathSalt, 3);
+        Prefs::setInt("DrugLevel", 2); // the level events unlock BathSalt
+        rig.activate();
+        rig.startDealerMode();
+        rig.openSupplierPage();
+        Prefs::setInt("cash", 100);
+        rig.plus(DrugItems::BathSalt, 5);
+        rig.buy();
+        collect(w, rig, DrugItems::BathSalt);
+        ASSERT_EQ(units(rig, DrugItems::BathSalt), 5);
+        copyFiles(w.dataDir(), collected.path());
+
+        rig.generator->CloseApp();
+        rig.openApp();
+        rig.generator->OpenCustomerPanel();
+        w.step();
+        for (DrugCustomerHandler* row : rig.mailRows())
+            if (row->Item == mail) {
+                rig.openMail(*row);
+                rig.press(rig.gotIt);
+            }
+        rig.generator->CloseApp();
+        DrugCustomer* customer = rig.customerFor(*mail);
+        ASSERT_NE(customer, nullptr);
+        customer->StartTask();
+        w.stepSeconds(0.3f);
+        bagItems* row = rig.customerRow(*customer, DrugItems::BathSalt);
+        ASSERT_NE(row, nullptr);
+        rig.drag(row->gameObject(), *rig.customerZone(*customer));
+        w.stepSeconds(2.6f); // the payout comes two seconds after the drop
+        ASSERT_TRUE(mail->IsComplete);
+        ASSERT_EQ(Prefs::getInt("cash"), 90 + 18);
+        copyFiles(w.dataDir(), delivered.path());
+    }
+    {
+        engine::testing::TestWorld w(collected.path(), 1.0f / 60.0f);
+        DealerRig rig(w);
+        rig.activate();
+        rig.startDealerMode();
+        EXPECT_EQ(units(rig, DrugItems::BathSalt), 5);
+        EXPECT_TRUE(rig.generator->OrderedItems->empty()) << "collected once, not twice";
+        EXPECT_EQ(Prefs::getInt("cash"), 90);
+    }
+    engine::testing::TestWorld w(delivered.path(), 1.0f / 60.0f);
+    DealerRig rig(w);
+    rig.activate();
+    rig.startDealerMode();
+    EXPECT_EQ(units(rig, DrugItems::BathSalt), 2);
+    EXPECT_EQ(Prefs::getInt("cash"), 108);
+    ASSERT_FALSE(rig.mails().empty());
+    const auto done = std::count_if(rig.mails().begin(), rig.mails().end(),
+                                    [](const auto& m) { return m->IsComplete; });
+    EXPECT_EQ(done, 1) << "the delivered mail is saved as done, so it cannot be paid again";
 }
 
 TEST(BagAndCatalogue, DisablingTheGeneratorSavesOnlyOnceTheDealerModeHasStarted) {

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/prefs.h"
 #include "engine/reflect/registry.h"
 #include "game/business/data_manager.h"
 #include "game/business/game_data_codec.h"
@@ -225,6 +226,71 @@ TEST_F(DataManagerTest, AnUnreadableFileWithAGoodBackupLoadsTheBackup) {
     EXPECT_TRUE(log.contains(LogLevel::Warning, "did not load; loaded the backup"));
     EXPECT_EQ(next.Data->DataContainerList->TotalMailsCounter, 4);
     EXPECT_EQ(engine::readTextFile(SaveLoadData::BadFilePath()), "damaged");
+}
+
+TEST_F(DataManagerTest, EachBadFileIsKeptAsideAndASecondOneDoesNotOverwriteTheFirst) {
+    createHolder();
+    for (const char* damage : {"damaged once", "damaged twice"}) {
+        writeRaw(SaveLoadData::FilePath(), damage);
+        world.restart();
+        createHolder();
+    }
+    EXPECT_EQ(engine::readTextFile(SaveLoadData::BadFilePath()), "damaged twice");
+    EXPECT_EQ(engine::readTextFile(SaveLoadData::BadFilePath() + ".1"), "damaged once");
+}
+
+TEST_F(DataManagerTest, ASaveFileThatIsAFolderIsReportedAsSuchAndMovedAsideNotCalledMissing) {
+    DataManager& holder = createHolder();
+    holder.Data->DataContainerList->TotalMailsCounter = 5;
+    holder.Save();
+    holder.Save();
+    ASSERT_TRUE(engine::removeFile(SaveLoadData::FilePath()));
+    std::filesystem::create_directory(SaveLoadData::FilePath());
+    world.restart();
+    LogCapture log;
+    DataManager& next = createHolder();
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "is not a file"));
+    EXPECT_FALSE(log.contains("No File Found"));
+    EXPECT_FALSE(log.contains("is missing"));
+    EXPECT_EQ(next.Data->DataContainerList->TotalMailsCounter, 5) << "the backup stands in";
+    EXPECT_TRUE(std::filesystem::is_directory(SaveLoadData::BadFilePath()));
+    next.Save();
+    EXPECT_EQ(fileDump(SaveLoadData::FilePath()), "TotalMailsCounter 5\nContainer 0\nPlayerOwnedItems 0\n");
+}
+
+TEST(DataManagerCrash, ASaveWrittenJustBeforeACrashThatThePreferencesNeverNamedIsRolledBack) {
+    engine::testing::TempDir dir;
+    const std::string prefs = dir.path() + "/prefs.json";
+    std::string committed;
+    {
+        engine::testing::TestWorld w(dir.path(), 1.0f / 60.0f);
+        DataManager& holder = w.create("DataManager").addComponent<DataManager>();
+        holder.Data->DataContainerList->TotalMailsCounter = 1;
+        engine::Prefs::setInt("cash", 150);
+        holder.Save(); // the save file, then the preferences that go with it
+        committed = engine::readTextFile(prefs).value();
+        holder.Data->DataContainerList->TotalMailsCounter = 2;
+        engine::Prefs::setInt("cash", 250);
+        holder.Save();
+    }
+    // The game stopped after the second save file and before the preferences of that save.
+    ASSERT_TRUE(engine::writeFileAtomic(prefs, committed));
+    {
+        LogCapture log;
+        engine::testing::TestWorld w(dir.path(), 1.0f / 60.0f);
+        DataManager& holder = w.create("DataManager").addComponent<DataManager>();
+        EXPECT_TRUE(log.contains(LogLevel::Warning, "is newer than the preferences"));
+        EXPECT_EQ(holder.Data->DataContainerList->TotalMailsCounter, 1) << "the state saved as one";
+        EXPECT_EQ(engine::Prefs::getInt("cash"), 150);
+        holder.Data->DataContainerList->TotalMailsCounter = 3;
+        holder.Save();
+    }
+    // A save the preferences name loads as it is.
+    LogCapture log;
+    engine::testing::TestWorld w(dir.path(), 1.0f / 60.0f);
+    DataManager& holder = w.create("DataManager").addComponent<DataManager>();
+    EXPECT_FALSE(log.contains(LogLevel::Warning, "newer than the preferences"));
+    EXPECT_EQ(holder.Data->DataContainerList->TotalMailsCounter, 3);
 }
 
 TEST_F(DataManagerTest, LoadWithoutAFileLogsNoFileFoundAndKeepsTheData) {
