@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include "engine/camera/camera.h"
+#include "engine/core/debug_draw.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/atlas.h"
@@ -132,6 +133,7 @@ void Renderer::render(Engine& engine) {
         return;
     }
     engine.subsystem<ScreenshotRequests>().setServed(true);
+    engine.subsystem<DebugDraw>().setVisible(overlay_);
     gpu.resetStats();
 
     // A full atlas is emptied between frames; glyphs and sprites come back on demand.

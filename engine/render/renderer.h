@@ -2,8 +2,9 @@
 // from the main camera, then its screen effects)
 // and the interface of the loaded scenes into an off-screen target of the engine's screen
 // size, shows it in the window (scaled to fit, centred), serves screenshot requests and draws
-// the debug overlay (F3: frame time, draw calls, object counts). It needs a current OpenGL 3.3
-// core context, which the platform makes.
+// the debug overlay (F3: frame time, draw calls, object counts, and the lines and spheres game
+// code draws into it, engine/core/debug_draw.h). It needs a current OpenGL 3.3 core context,
+// which the platform makes.
 //
 // Depends on engine/ui (what the interface is), engine/camera (the main camera) and
 // engine/input (which elements are touch controls).

@@ -2,6 +2,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/camera/post_process_volume.h"
+#include "engine/core/debug_draw.h"
 #include "engine/core/game_object.h"
 #include "engine/fx/particle_effect.h"
 #include "engine/render/lighting.h"
@@ -171,6 +172,7 @@ void WorldRenderer::build(Engine& engine, const Camera& cam, float aspect, World
     placeShapes(engine, culling);
     placeStatics(lists, culling);
     placeFigures(lists, culling);
+    placeDebugDrawing(engine, culling);
     flatten(frame);
     gatherParticles(engine, cam, culling, frame);
     frame.chromaticAberration = PostProcessVolume::effectiveChromaticAberration(engine);
@@ -288,6 +290,34 @@ void WorldRenderer::placeFigures(const RenderLists& lists, const Culling& c) {
         f->appendPieces(pieces_);
         for (const FigurePiece& p : pieces_)
             place(c, p, 0u, true);
+    }
+}
+
+// The overlay's lines as thin glowing bars and its spheres, unshadowed and casting nothing.
+void WorldRenderer::placeDebugDrawing(Engine& engine, const Culling& c) {
+    const DebugDraw* debug = engine.findSubsystem<DebugDraw>();
+    if (!debug || !debug->visible())
+        return;
+    constexpr float kWidth = 0.03f;
+    for (const DebugDraw::Line& l : debug->lines()) {
+        const Vec3 d = l.to - l.from;
+        const float length = glm::length(d);
+        if (!(length > 1e-4f))
+            continue;
+        FigurePiece p;
+        p.mesh = MeshKind::Box;
+        p.model = glm::translate(Mat4(1.0f), 0.5f * (l.from + l.to)) *
+                  glm::mat4_cast(fromToRotation(Vec3(0.0f, 0.0f, 1.0f), d / length)) *
+                  glm::scale(Mat4(1.0f), Vec3(kWidth, kWidth, length));
+        p.color = l.color;
+        place(c, p, packEmission(l.color, SurfaceStyle::Plain), false);
+    }
+    for (const DebugDraw::Sphere& s : debug->spheres()) {
+        FigurePiece p;
+        p.mesh = MeshKind::Sphere;
+        p.model = glm::translate(Mat4(1.0f), s.centre) * glm::scale(Mat4(1.0f), Vec3(2.0f * s.radius));
+        p.color = s.color;
+        place(c, p, packEmission(s.color, SurfaceStyle::Plain), false);
     }
 }
 

@@ -4,7 +4,8 @@
 // frustum (a static cell at once, its pieces one by one only where the view cuts it); the
 // casters inside the sun's shadow box for the shadow map; the scene's light and fog;
 // particles as quads facing the camera (or lying by their own rotation), far ones first; and
-// the chromatic aberration of the post-process volumes.
+// the chromatic aberration of the post-process volumes; and, while the debug overlay is shown,
+// the lines and spheres drawn into it (debug_draw.h).
 #pragma once
 
 #include "engine/core/engine.h"
@@ -56,6 +57,7 @@ private:
     void placeShapes(Engine& engine, const Culling& c);
     void placeStatics(const RenderLists& lists, const Culling& c);
     void placeFigures(const RenderLists& lists, const Culling& c);
+    void placeDebugDrawing(Engine& engine, const Culling& c);
     void flatten(WorldFrame& frame) const;
     static void gatherParticles(Engine& engine, const Camera& cam, const Culling& c, WorldFrame& frame);
 

@@ -13,8 +13,10 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/controls.h"
 #include "game/cameras/camera_manager.h"
+#include "game/combat/ai_controller.h"
 #include "game/combat/character_ragdoll.h"
 #include "game/combat/combat_mechanics.h"
+#include "game/combat/enemy.h"
 #include "game/combat/hit_box.h"
 #include "game/combat/hit_data.h"
 #include "game/framework/activity_manager.h"
@@ -35,6 +37,8 @@ void CharacterHealth::start() {
     m_Rigidbody = self.getComponent<Rigidbody>();
     col = self.getComponent<Collider>();
     Audio = self.getComponent<AudioSource>();
+    AiController = self.getComponent<AIController>();
+    AI = self.getComponent<Enemy>();
     UI = UIManager::Instance();
     if (GameManager* gm = GameManager::Instance())
         playertarget = gm->playerTransform();
@@ -83,6 +87,8 @@ void CharacterHealth::loseHealth(float d) {
         tween::punchScale(bar->transform(), Vec3(0.1f), 0.5f, 10, 1.0f);
         tween::value(*bar, currentHealth, 1.0f);
     }
+    if (Enemy* ai = AI.get(); ai && !IsPlayer && !ai->Damaged)
+        ai->SetDetectionAfterHit();
     if (currentHealth <= MinHealth)
         die();
 }
@@ -99,6 +105,8 @@ void CharacterHealth::die() {
     Log::info("Death");
     if (Audio && DeathClip)
         Audio->playOneShot(DeathClip);
+    if (Enemy* ai = AI.get())
+        ai->StopAgent();
     stopThinking();
     if (CharacterRagdoll* ragdoll = gameObject().getComponent<CharacterRagdoll>())
         ragdoll->Die(IsPlayer);
@@ -112,11 +120,14 @@ void CharacterHealth::stopThinking() {
         body->setIsKinematic(true);
     }
     GameObject& self = gameObject();
-    if (auto* combat = self.getComponent<CombatMechanics>())
+    if (auto* combat = self.getComponent<CombatMechanics>()) {
+        // A request left up (a fighting AI holds it) would chain the combo on over "Die".
+        combat->AttackInput = false;
         if (HitBox* box = combat->m_HitBox.get()) {
             box->_state = HitBox::ColliderState::Closed;
             box->setEnabled(false);
         }
+    }
     for (const auto& c : self.components()) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
         if (!b || b == this)
@@ -206,6 +217,16 @@ void CharacterHealth::DeadOnStealthKill() {
     startRoutine(stealthDeath());
 }
 
+void CharacterHealth::GetHit() {
+    if (AIController* ai = AiController.get())
+        ai->target = playertarget;
+}
+
+void CharacterHealth::RunAway(Transform* t) {
+    if (AIController* ai = AiController.get())
+        ai->target = t;
+}
+
 Routine CharacterHealth::stealthDeath() {
     co_await waitSeconds(5.0f);
     OnDead.invoke();
@@ -224,7 +245,9 @@ KARVOSSA_REFLECT(CharacterHealth) {
         .field("m_Rigidbody", &CharacterHealth::m_Rigidbody)
         .field("UI", &CharacterHealth::UI)
         .field("currentHealth", &CharacterHealth::currentHealth)
+        .field("AiController", &CharacterHealth::AiController)
         .field("EnemyAnim", &CharacterHealth::EnemyAnim)
+        .field("AI", &CharacterHealth::AI)
         .field("playertarget", &CharacterHealth::playertarget)
         .field("IsDead", &CharacterHealth::IsDead)
         .field("Recovering", &CharacterHealth::Recovering)
@@ -233,7 +256,9 @@ KARVOSSA_REFLECT(CharacterHealth) {
         .field("DeathClip", &CharacterHealth::DeathClip)
         .field("PlayerHealthSlider", &CharacterHealth::PlayerHealthSlider)
         .field("col", &CharacterHealth::col)
-        .op("DeadOnStealthKill", &CharacterHealth::DeadOnStealthKill);
+        .op("DeadOnStealthKill", &CharacterHealth::DeadOnStealthKill)
+        .op("GetHit", &CharacterHealth::GetHit)
+        .op("RunAway", &CharacterHealth::RunAway);
 }
 
 } // namespace game

@@ -1,10 +1,12 @@
 // CharacterHealth: the health and damage receiver (IDamageAble) of the player and of human
 // characters. An accepted hit plays the reaction the hit names, takes the damage, slows
 // attacker and victim for the hit pause, makes the victim immune for the hit's recovery time,
-// shakes the camera and raises OnDamage. At MinHealth or below the character dies: "Die",
-// OnDead (once), its capsule off and its body held where it stands, every thinking component
+// shakes the camera and raises OnDamage. An enemy (Enemy AI) turns on the player at its first
+// hit. At MinHealth or below the character dies: "Die", OnDead (once), its capsule off, its
+// enemy AI stopped for good and its body held where it stands, every thinking component
 // switched off, then a ragdoll (CharacterRagdoll) and, but for the player, removal. The
 // player's death switches input off at once and fails the current activity 5 s later.
+// GetHit and RunAway give a framework AI character (AIController) a new target.
 //
 // Ignored hits change nothing at all: none while recovering, none once dead.
 #pragma once
@@ -30,6 +32,8 @@ class Transform;
 
 namespace game {
 
+class AIController;
+class Enemy;
 class UIManager;
 
 class CharacterHealth : public engine::Behaviour, public IDamageAble {
@@ -44,7 +48,9 @@ public:
     engine::Ref<engine::Rigidbody> m_Rigidbody;
     engine::Ref<UIManager> UI;
     float currentHealth = 100.0f;
+    engine::Ref<AIController> AiController;  // the character's framework AI, if any
     engine::Ref<engine::Animator> EnemyAnim; // the attacker of the last accepted hit
+    engine::Ref<Enemy> AI;                   // the character's enemy AI, if any
     engine::Ref<engine::Transform> playertarget;
     bool IsDead = false;
     bool Recovering = false;
@@ -60,6 +66,10 @@ public:
 
     void Damage(HitData& Data) override;
     void DeadOnStealthKill();
+    // The framework AI's target becomes the player.
+    void GetHit();
+    // The framework AI's target becomes t.
+    void RunAway(engine::Transform* t);
 
 protected:
     void loseHealth(float d);

@@ -4,6 +4,7 @@
 #include "engine/input/input.h"
 #include "engine/input/key_code.h"
 #include "engine/loaders/loaders.h"
+#include "engine/scene/instantiate.h"
 #include "engine/scene/scene_manager.h"
 
 namespace combat_test {
@@ -49,6 +50,15 @@ Animator& FightFixture::animatorOf(GameObject& g) {
     auto* a = g.getComponent<Animator>();
     EXPECT_NE(a, nullptr) << g.path();
     return *a;
+}
+
+GameObject& FightFixture::spawn(const std::string& tpl, Vec3 at, float yaw) {
+    GameObject* g = instantiate(TemplateRef{tpl, {}}, at, euler(0.0f, yaw, 0.0f));
+    EXPECT_NE(g, nullptr) << tpl;
+    if (!g)
+        return engine().createObject("missing " + tpl);
+    w().step();
+    return *g;
 }
 
 void FightFixture::pressAttack() {

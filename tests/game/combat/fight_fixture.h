@@ -1,6 +1,7 @@
 // The fight fixture scene (content/scenes/FightFixture) loaded for real: the controller scene
 // with the player, the HUD and the camera rig, the training dummy 1.3 m ahead of the player and
-// the switched-off attacker at his right. Tests play it frame by frame.
+// the switched-off attacker at his right, on a ground of walkable navigation mesh. Tests play it
+// frame by frame and place copies of the combat templates on it.
 #pragma once
 
 #include "engine/anim/animator.h"
@@ -31,6 +32,10 @@ protected:
     engine::GameObject& attacker();
     game::CharacterHealth& healthOf(engine::GameObject& g);
     engine::Animator& animatorOf(engine::GameObject& g);
+
+    // A copy of a template ("combat/fist_enemy") standing at a point, turned by yaw degrees; it
+    // has started when this returns.
+    engine::GameObject& spawn(const std::string& tpl, engine::Vec3 at, float yaw = 0.0f);
 
     // The attack key goes down in the next frame, as a player presses it.
     void pressAttack();
