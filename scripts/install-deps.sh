@@ -15,6 +15,8 @@ packages=(
     libsdl2-dev libgl-dev libstb-dev fonts-dejavu-core
     # render tests run under a virtual X server with Mesa's software renderer
     xvfb xauth libgl1-mesa-dri
+    # real key and mouse events for playing the window by hand under that virtual display
+    xdotool
     # .NET runtime for the save-file interop tests
     mono-mcs mono-runtime
 )

@@ -29,6 +29,8 @@ InputSystem::InputSystem(Engine& engine) : engine_(engine) {
     } else {
         configureDefaults();
     }
+    if (auto section = engine_.settings().sectionJson("controls"))
+        configureControls(*section, "content/settings.json");
 }
 
 void InputSystem::configureDefaults() {
@@ -197,6 +199,8 @@ void InputSystem::releaseScripted() {
         if (frame > r.frame && now + 1e-9 >= r.releaseAt) {
             if (r.button >= 0 && r.button < static_cast<int>(buttons_.size()))
                 buttons_[static_cast<std::size_t>(r.button)].virt.release();
+            else if (r.button == kPhysicalRelease)
+                physicalUp(r.key);
             else if (r.button < 0)
                 keySources_[static_cast<std::size_t>(r.key)].release();
             scriptedReleases_.erase(scriptedReleases_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -214,6 +218,7 @@ void InputSystem::beginFrame() {
     latchedFrame_ = engine_.time().frameCount;
     inFrame_ = true;
     releaseScripted();
+    controlsFrame();
     for (std::size_t b = 0; b < buttons_.size(); ++b) {
         ButtonState& s = buttons_[b];
         bool raw = s.virt.holders > 0, down = s.virt.downs > 0, up = s.virt.ups > 0;
@@ -256,6 +261,24 @@ float InputSystem::rawValue(std::size_t i) const {
     const AxisConfig& c = axisConfig_[i];
     const AxisState& s = axes_[i];
     float v = s.virtualValue + s.frameDelta + (s.hasScripted ? s.scripted : 0.0f);
+    if (hasControls()) {
+        // The devices come through the table; the key lists still hear scripted and
+        // on-screen keys.
+        v += tableAxis(i);
+        for (int k : c.positive)
+            if (keyLatch_[static_cast<std::size_t>(k)].held) {
+                v += 1.0f;
+                break;
+            }
+        for (int k : c.negative)
+            if (keyLatch_[static_cast<std::size_t>(k)].held) {
+                v -= 1.0f;
+                break;
+            }
+        if (c.mouseAxis < 0)
+            v = clamp(v, -1.0f, 1.0f);
+        return c.invert ? -v : v;
+    }
     if (c.gamepadAxis >= 0) {
         const float g = gamepadAxes_[static_cast<std::size_t>(c.gamepadAxis)];
         if (std::abs(g) > c.dead)
@@ -291,43 +314,85 @@ void InputSystem::keyDown(int code) {
     if (!validKey(code) || deviceHeld_[static_cast<std::size_t>(code)])
         return;
     deviceHeld_[static_cast<std::size_t>(code)] = true;
-    keySources_[static_cast<std::size_t>(code)].press();
+    if (hasControls())
+        physicalDown(code);
+    else
+        keySources_[static_cast<std::size_t>(code)].press();
 }
 
 void InputSystem::keyUp(int code) {
     if (!validKey(code) || !deviceHeld_[static_cast<std::size_t>(code)])
         return;
     deviceHeld_[static_cast<std::size_t>(code)] = false;
-    keySources_[static_cast<std::size_t>(code)].release();
+    if (hasControls())
+        physicalUp(code);
+    else
+        keySources_[static_cast<std::size_t>(code)].release();
 }
 
+// The pointer's moves are the interface's; only a captured mouse's motion looks.
 void InputSystem::mouseMove(Vec2 position) {
-    if (mouseKnown_)
-        pendingMouseDelta_ += position - mousePosition_;
     mousePosition_ = position;
     mouseKnown_ = true;
     engine_.subsystem<UiSystem>().pointerMove(-1, position);
 }
 
 void InputSystem::mouseMotion(Vec2 delta) {
-    pendingMouseDelta_ += delta;
+    if (!std::isfinite(delta.x) || !std::isfinite(delta.y))
+        return;
+    if (hasControls())
+        pendingMotion_ += delta;
+    else
+        pendingMouseDelta_ += delta;
 }
 
 void InputSystem::mouseButton(int button, bool down) {
     if (button < 0 || button > 6)
         return;
     const int code = keys::Mouse0 + button;
+    const std::size_t b = static_cast<std::size_t>(button);
     const bool was = deviceHeld_[static_cast<std::size_t>(code)];
-    if (down)
-        keyDown(code);
-    else
-        keyUp(code);
-    if (button == 0 && was != down) {
-        UiSystem& ui = engine_.subsystem<UiSystem>();
+    if (was == down)
+        return;
+    UiSystem& ui = engine_.subsystem<UiSystem>();
+    if (!hasControls()) {
         if (down)
-            ui.pointerDown(-1, mousePosition_);
+            keyDown(code);
         else
+            keyUp(code);
+        if (button == 0)
+            down ? ui.pointerDown(-1, mousePosition_) : ui.pointerUp(-1, mousePosition_);
+        return;
+    }
+    // A free pointer's left button is the interface's first: a press on an element that takes
+    // touches clicks it and does nothing else (no punch when reaching for a HUD button).
+    if (down) {
+        mouseToUi_[b] = false;
+        if (!pointerCaptured_ && button == 0) {
+            mouseToUi_[b] = ui.raycast(mousePosition_).has_value();
+            ui.pointerDown(-1, mousePosition_);
+        }
+        deviceHeld_[static_cast<std::size_t>(code)] = true;
+        if (!mouseToUi_[b])
+            physicalDown(code);
+    } else {
+        deviceHeld_[static_cast<std::size_t>(code)] = false;
+        if (!pointerCaptured_ && button == 0)
             ui.pointerUp(-1, mousePosition_);
+        if (!mouseToUi_[b])
+            physicalUp(code);
+        mouseToUi_[b] = false;
+    }
+}
+
+void InputSystem::mouseWheel(float steps) {
+    if (!std::isfinite(steps) || steps == 0.0f)
+        return;
+    const int input = steps > 0.0f ? physical::WheelUp : physical::WheelDown;
+    if (hasControls()) {
+        // A notch is a press and a release: seen pressed in the next frame.
+        physicalDown(input);
+        physicalUp(input);
     }
 }
 
@@ -343,6 +408,11 @@ void InputSystem::gamepadButton(int button, bool down) {
 void InputSystem::gamepadAxis(int axis, float value) {
     if (axis < 0 || axis >= static_cast<int>(gamepadAxes_.size()) || !std::isfinite(value))
         return;
+    if (hasControls()) {
+        deviceAxes_[static_cast<std::size_t>(axis)] = clamp(value, -1.0f, 1.0f);
+        halfAxes(axis, clamp(value, -1.0f, 1.0f));
+        return;
+    }
     gamepadAxes_[static_cast<std::size_t>(axis)] = clamp(value, -1.0f, 1.0f);
 }
 

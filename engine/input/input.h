@@ -6,7 +6,18 @@
 // Sources: the keyboard and mouse, a gamepad, the on-screen touch controls (touch_controls.h)
 // and scripted input; the platform front end feeds raw states through the feed functions.
 // Named axes and buttons come from the "input" section of content/settings.json (built-in
-// defaults give "Horizontal", "Vertical", "Mouse X", "Mouse Y", "Jump" and "Run"). Raw axes
+// defaults give "Horizontal", "Vertical", "Mouse X", "Mouse Y", "Jump" and "Run").
+//
+// The devices reach the named inputs through the controls table (controls_table.h, the
+// "controls" section of the settings) of the context in force: a physical press goes to the
+// row that binds it in that context and nowhere else, and its release to the same row, even
+// when the context changed in between. A context change lets go of what the old context held
+// (a key kept down stays spent until it is released); axes follow the held keys and sticks.
+// Without a table the devices feed the keys of their own codes, as the axes' and buttons'
+// key lists name them. Scripted input, the on-screen controls and virtualKey speak to the
+// named inputs directly, whatever the table says. A mouse click on an interface element
+// goes to the interface only; look motion comes from a captured mouse (mouseMotion), never
+// from the pointer's moves. Raw axes
 // add their sources and clamp to -1..1, except mouse axes, which are this frame's motion
 // times their sensitivity. Smoothed axes move towards the raw value at their sensitivity and
 // fall back at their gravity, in real time. Pointer input (mouse and touches) is passed on to
@@ -14,15 +25,20 @@
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/input/controls_table.h"
 #include "engine/input/key_code.h"
 #include "engine/math/math.h"
 
 #include <array>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <string_view>
 #include <vector>
 
 namespace engine {
+
+class ButtonShortcut;
 
 enum class TouchPhase { Began, Moved, Ended };
 
@@ -58,6 +74,32 @@ public:
     const std::vector<AxisConfig>& axes() const { return axisConfig_; }
     const std::vector<ButtonConfig>& buttons() const { return buttonConfig_; }
 
+    // The controls table (a "controls" settings section); false, with log lines, when it has
+    // no usable context. Without one the devices feed their own key codes.
+    bool configureControls(const std::string& json, const std::string& source);
+    const ControlsTable& controls() const { return controls_; }
+    bool hasControls() const { return !controls_.empty(); }
+
+    // The context of play: a base context that game code sets (on foot, in a car...) and
+    // contexts pushed over it (a menu panel, a cut-scene); the last one pushed is in force.
+    // Names missing from the table are logged and bind nothing.
+    void setBaseContext(std::string_view name);
+    int pushContext(std::string_view name); // a handle for popContext
+    void popContext(int handle);
+    const std::string& context() const;
+    const ControlContext* currentContext() const;
+    // The pointer should be free: the context is a menu's, or "FreePointer" is held (Alt).
+    bool wantsFreePointer() const;
+    // The context looks with the mouse (binds mouse motion).
+    bool looksWithMouse() const;
+    // The platform says whether the mouse is captured for looking; a captured mouse's
+    // buttons go to the table, not to the interface.
+    void setPointerCaptured(bool captured) { pointerCaptured_ = captured; }
+    bool pointerCaptured() const { return pointerCaptured_; }
+
+    // The button shortcuts switched on (input_components.h), for their one-key-one-button rule.
+    std::vector<ButtonShortcut*>& shortcuts() { return shortcuts_; }
+
     // Platform feed. Repeated downs of a held key or button are ignored.
     void keyDown(int code);
     void keyUp(int code);
@@ -66,6 +108,7 @@ public:
     void mouseButton(int button, bool down);
     void gamepadButton(int button, bool down);
     void gamepadAxis(int axis, float value);
+    void mouseWheel(float steps); // positive away from the player
     void touch(int finger, TouchPhase phase, Vec2 position);
 
     // On-screen controls: an axis value held until changed, a per-frame axis motion, and
@@ -81,6 +124,10 @@ public:
     void setScriptedAxis(std::string_view axis, float value);
     bool pressScriptedButton(std::string_view button, float hold);
     bool pressScriptedKey(int code, float hold);
+    // A scripted press of a physical input (a key, a mouse or gamepad button, half a stick)
+    // through the controls table, as a player's finger makes it; a mouse button here never
+    // clicks the interface.
+    bool pressScriptedInput(int input, float hold);
 
     // Queries.
     float getAxisRaw(std::string_view axis) const;
@@ -133,6 +180,27 @@ private:
         std::uint64_t frame;
     };
 
+    static constexpr int kPhysicalRelease = -2; // a ScriptedRelease of a physical input
+    // The controls table's side (input_controls.cpp).
+    struct Held {
+        int context = -1; // index in the table; -1: the press went nowhere (spent)
+        int row = -1;
+        int sign = 0;
+        int count = 0; // holders of the physical input (a finger, a script)
+    };
+    struct UiSource {
+        Source source;
+    };
+    void physicalDown(int input);
+    void physicalUp(int input);
+    void applyRow(int context, int row, int sign, bool down);
+    void releaseRouted();
+    void onContextChanged();
+    void controlsFrame();
+    float tableAxis(std::size_t axis) const;
+    float inputValue(int input) const;
+    void halfAxes(int axis, float value);
+
     int findAxis(std::string_view name) const;
     int findButton(std::string_view name) const;
     void warnUnknown(std::string_view kind, std::string_view name) const;
@@ -154,6 +222,20 @@ private:
     Vec2 frameMouseDelta_{0.0f};
     bool mouseKnown_ = false;
     std::vector<ScriptedRelease> scriptedReleases_;
+    ControlsTable controls_;
+    std::string baseContext_ = "OnFoot";
+    std::vector<std::pair<int, std::string>> pushedContexts_;
+    int nextContextHandle_ = 1;
+    int contextIndex_ = -1;
+    std::unordered_map<int, Held> held_;        // physical inputs held now
+    std::array<float, 8> deviceAxes_{};         // the gamepad's axes, as the table reads them
+    std::array<bool, 16> halfAxisDown_{};       // halves of axes pressed as buttons
+    std::array<UiSource, 6> ui_{};                // the menu focus moves, by UiAction
+    std::array<double, 6> uiRepeatAt_{};
+    Vec2 pendingMotion_{0.0f}, frameMotion_{0.0f}; // captured mouse motion for the table
+    std::array<bool, 7> mouseToUi_{};           // a mouse button's press went to the interface
+    bool pointerCaptured_ = false;
+    std::vector<ButtonShortcut*> shortcuts_;
     std::uint64_t latchedFrame_ = ~0ull;
     bool inFrame_ = false; // between beginFrame and the end of the same frame
     bool latchedThisFrame() const;

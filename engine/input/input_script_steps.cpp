@@ -236,6 +236,32 @@ Outcome key(Context& ctx, const Value& step) {
     return heldFor(ctx, hold);
 }
 
+// A player's press of a physical input, through the controls table of the context in force.
+Outcome press(Context& ctx, const Value& step) {
+    const Value& k = step["press"];
+    std::optional<int> input = k.isString() ? physical::parse(k.asString()) : std::nullopt;
+    if (!input || (!physical::isKey(*input) && !physical::isHalfAxis(*input) && *input != physical::WheelUp &&
+                   *input != physical::WheelDown))
+        return Outcome::failure("press: unknown input " + k.dump() +
+                                " (a key such as \"Tab\", \"Mouse0\", \"WheelUp\", a gamepad input such as \"PadA\")");
+    std::string error;
+    float hold;
+    if (!holdOf(step, hold, error))
+        return Outcome::failure("press: " + error);
+    if (!ctx.engine().subsystem<InputSystem>().pressScriptedInput(*input, hold))
+        return Outcome::failure("press: " + k.asString() + " cannot be pressed without a controls table");
+    return heldFor(ctx, hold);
+}
+
+Outcome expectContext(Context& ctx, const Value& e) {
+    if (!e["context"].isString())
+        return Outcome::failure("expect context needs a context name such as \"Menu\"");
+    const std::string& now = ctx.engine().subsystem<InputSystem>().context();
+    if (now != e["context"].asString())
+        return Outcome::failure("the controls context is \"" + now + "\", expected \"" + e["context"].asString() + "\"");
+    return Outcome::success();
+}
+
 // {"hold": "Jump", "seconds": 1.5}: a button of that name, else a key, held down for the time.
 Outcome hold(Context& ctx, const Value& step) {
     const Value& what = step["hold"];
@@ -301,6 +327,9 @@ void registerInputScriptSteps() {
     script::registerStep("button", button);
     script::registerStep("key", key);
     script::registerStep("hold", hold, checkHold);
+    script::registerStep("press", press);
+    script::registerExpectation("context", expectContext);
+    script::declareStepKeys("press", {"hold"});
     script::registerExpectation("text", expectText);
     // A button or key press held for a time, as version 1 scripts write it, stays that step.
     script::declareStepKeys("button", {"hold"});

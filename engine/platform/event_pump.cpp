@@ -14,8 +14,6 @@ namespace engine {
 
 namespace {
 
-constexpr float kTriggerDown = 0.5f;
-constexpr float kTriggerUp = 0.4f;
 // Gamepad axes as the input configuration numbers them.
 constexpr int kLeftX = 0, kLeftY = 1, kRightX = 2, kRightY = 3, kLeftTrigger = 4, kRightTrigger = 5,
               kDpadX = 6, kDpadY = 7;
@@ -44,6 +42,14 @@ int buttonIndex(Uint8 b) {
         return 9;
     case SDL_CONTROLLER_BUTTON_GUIDE:
         return 12;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return 13;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return 14;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return 15;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return 16;
     default:
         return -1;
     }
@@ -158,6 +164,7 @@ void EventPump::startCapture(Capture c, Vec2 at) {
         return;
     capture_ = c;
     virtualPointer_ = at;
+    input_.setPointerCaptured(c != Capture::LookPad);
     if (setRelativeMouse)
         setRelativeMouse(true);
 }
@@ -166,18 +173,26 @@ void EventPump::endCapture(Capture c) {
     if (capture_ != c)
         return;
     capture_ = Capture::None;
+    input_.setPointerCaptured(false);
     if (setRelativeMouse)
         setRelativeMouse(false);
 }
 
+void EventPump::updateCapture() {
+    const bool mayLook = focused_ && input_.looksWithMouse() && !input_.wantsFreePointer();
+    if (!mayLook) {
+        if (capture_ == Capture::Always || capture_ == Capture::RightButtonLook)
+            endCapture(capture_);
+        return;
+    }
+    if (lookMode == LookMode::Captured && capture_ == Capture::None)
+        startCapture(Capture::Always, {});
+    else if (lookMode == LookMode::Hold && capture_ == Capture::Always)
+        endCapture(Capture::Always);
+}
+
 void EventPump::gamepadAxis(int axis, float value) {
     input_.gamepadAxis(axis, value);
-    if (axis == kRightTrigger) {
-        if (!fireHeld_[0] && value >= kTriggerDown)
-            holdFire(0, true);
-        else if (fireHeld_[0] && value <= kTriggerUp)
-            holdFire(0, false);
-    }
 }
 
 void EventPump::gamepadButton(int button, bool down) {
@@ -185,16 +200,6 @@ void EventPump::gamepadButton(int button, bool down) {
         return;
     heldButtons_[static_cast<std::size_t>(button)] = down;
     input_.gamepadButton(button, down);
-    if (button == 2)
-        holdFire(1, down);
-}
-
-void EventPump::holdFire(int source, bool down) {
-    const bool before = fireHeld_[0] || fireHeld_[1];
-    fireHeld_[source] = down;
-    const bool after = fireHeld_[0] || fireHeld_[1];
-    if (before != after)
-        input_.virtualKey(keys::E, after);
 }
 
 int EventPump::fingerIndex(std::int64_t finger, bool create) {
@@ -218,7 +223,6 @@ void EventPump::releaseGamepad() {
     for (std::size_t b = 0; b < heldButtons_.size(); ++b)
         if (heldButtons_[b])
             gamepadButton(static_cast<int>(b), false);
-    holdFire(0, false);
     for (int a = 0; a < 8; ++a)
         input_.gamepadAxis(a, 0.0f);
 }
@@ -256,6 +260,11 @@ void EventPump::handle(const SDL_Event& e, PumpResult& result) {
     case SDL_MOUSEBUTTONUP:
         onMouseButton(e);
         break;
+    case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID && e.wheel.y != 0)
+            input_.mouseWheel(static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                                              : e.wheel.y));
+        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
@@ -282,7 +291,10 @@ void EventPump::onWindow(const SDL_Event& e, PumpResult& result) {
         setWindowSize(e.window.data1, e.window.data2);
         result.resized = true;
     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        focused_ = false;
         releaseAll();
+    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        focused_ = true;
     }
 }
 
@@ -323,7 +335,7 @@ void EventPump::onMouseMotion(const SDL_Event& e) {
     const float scale =
         v.width > 0 ? static_cast<float>(engine_.screenWidth()) / static_cast<float>(v.width) : 1.0f;
     const Vec2 motion(static_cast<float>(e.motion.xrel) * scale, -static_cast<float>(e.motion.yrel) * scale);
-    if (capture_ == Capture::RightButtonLook) {
+    if (capture_ == Capture::RightButtonLook || capture_ == Capture::Always) {
         input_.mouseMotion(motion * lookSensitivity);
     } else if (capture_ == Capture::LookPad) {
         virtualPointer_ += motion * lookSensitivity;
@@ -346,7 +358,8 @@ void EventPump::onMouseButton(const SDL_Event& e) {
         button = 2;
     if (button < 0)
         return;
-    if (button == 0 && capture_ != Capture::LookPad) {
+    const bool captured = capture_ == Capture::Always || capture_ == Capture::RightButtonLook;
+    if (button == 0 && capture_ != Capture::LookPad && !captured) {
         const Vec2 at = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         input_.mouseMove(at);
         if (down && capture_ == Capture::None) {
@@ -359,7 +372,7 @@ void EventPump::onMouseButton(const SDL_Event& e) {
         heldMouse_[button] = down;
         input_.mouseButton(button, down);
     }
-    if (button == 1 && down)
+    if (button == 1 && down && lookMode == LookMode::Hold && input_.looksWithMouse() && !input_.wantsFreePointer())
         startCapture(Capture::RightButtonLook, {});
     else if (button == 1)
         endCapture(Capture::RightButtonLook);
@@ -429,12 +442,12 @@ void EventPump::onControllerAxis(const SDL_Event& e) {
 void EventPump::onControllerButton(const SDL_Event& e) {
     const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
     const Uint8 b = e.cbutton.button;
+    gamepadButton(buttonIndex(b), down);
     if (b != SDL_CONTROLLER_BUTTON_DPAD_LEFT && b != SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
-        b != SDL_CONTROLLER_BUTTON_DPAD_UP && b != SDL_CONTROLLER_BUTTON_DPAD_DOWN) {
-        gamepadButton(buttonIndex(b), down);
+        b != SDL_CONTROLLER_BUTTON_DPAD_UP && b != SDL_CONTROLLER_BUTTON_DPAD_DOWN)
         return;
-    }
-    // The d-pad is two axes; the pad's own state says which directions are held now.
+    // The d-pad is also two axes (for axes that name them); the pad's own state says which
+    // directions are held now.
     SDL_GameController* pad = nullptr;
     if (auto it = controllers_.find(e.cbutton.which); it != controllers_.end())
         pad = static_cast<SDL_GameController*>(it->second);
@@ -454,6 +467,7 @@ PumpResult EventPump::pollAll() {
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handle(e, result);
+    updateCapture();
     return result;
 }
 

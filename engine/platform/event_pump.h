@@ -1,10 +1,13 @@
 // SDL's events turned into the engine's input: keys by our key codes, the mouse as the pointer
 // (mapped from the window into the game's screen, which is shown scaled to fit and centred),
-// mouse look while the right button or the on-screen look pad is held (the pointer is captured
-// and its motion, times the look sensitivity, moves the look), gamepads through SDL's game
-// controller mapping (sticks and triggers as gamepad axes, buttons as joystick buttons, the
-// right trigger and X also hold the fire key E), and touches as pointers for the on-screen
-// controls. Window keys (F11 fullscreen, F3 overlay) are reported, not passed on.
+// the wheel in notches, gamepads through SDL's game controller mapping (sticks and triggers
+// as gamepad axes, buttons and the d-pad as joystick buttons), and touches as pointers for
+// the on-screen controls; the input's controls table decides what each of them does.
+// Mouse look: in the Hold look mode the pointer is captured while the right button is held,
+// in the Captured mode always; in both only in a context that looks with the mouse and not
+// while the context wants a free pointer (menus) or Alt is held. A captured mouse's motion,
+// times the look sensitivity, is look motion; the look pad's drags move a virtual pointer.
+// Window keys (F11 fullscreen, F3 overlay) are reported, not passed on.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -35,7 +38,8 @@ struct PumpResult {
 
 class EventPump {
 public:
-    enum class Capture { None, RightButtonLook, LookPad };
+    enum class Capture { None, RightButtonLook, Always, LookPad };
+    enum class LookMode { Hold, Captured };
 
     explicit EventPump(Engine& engine);
     ~EventPump();
@@ -48,13 +52,16 @@ public:
 
     // Feeds one event into the input; accumulates what the window must do into result.
     void handle(const SDL_Event& event, PumpResult& result);
-    // Takes every waiting SDL event.
+    // Takes every waiting SDL event, then captures or frees the mouse as the look mode and
+    // the input's context ask.
     PumpResult pollAll();
+    void updateCapture();
 
     // Everything held is let go (the window lost focus).
     void releaseAll();
 
     float lookSensitivity = 1.0f;
+    LookMode lookMode = LookMode::Hold;
     Capture capture() const { return capture_; }
     // How capture is switched on the device (SDL relative mouse mode by default).
     std::function<void(bool)> setRelativeMouse;
@@ -64,7 +71,6 @@ private:
     void endCapture(Capture c);
     void gamepadAxis(int axis, float value);
     void gamepadButton(int button, bool down);
-    void holdFire(int source, bool down);
     int fingerIndex(std::int64_t finger, bool create);
     // Every gamepad button and axis let go (a pad was unplugged, the window lost focus).
     void releaseGamepad();
@@ -86,7 +92,7 @@ private:
     std::vector<int> heldKeys_;
     std::array<bool, 20> heldButtons_{};
     bool heldMouse_[3] = {false, false, false};
-    bool fireHeld_[2] = {false, false}; // right trigger, X
+    bool focused_ = true;
     std::vector<std::int64_t> fingers_; // slot → SDL finger id
     std::vector<bool> fingerUsed_;
     std::unordered_map<std::int32_t, void*> controllers_; // instance id → SDL_GameController

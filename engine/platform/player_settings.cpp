@@ -41,6 +41,7 @@ std::string PlayerSettings::toJson() const {
     j["musicVolume"] = musicVolume;
     j["soundVolume"] = soundVolume;
     j["lookSensitivity"] = lookSensitivity;
+    j["mouseLook"] = captureMouse ? "captured" : "hold";
     j["fullscreen"] = fullscreen;
     j["windowWidth"] = windowWidth;
     j["windowHeight"] = windowHeight;
@@ -94,6 +95,14 @@ bool readSettings(const std::string& text, const std::string& source, PlayerSett
             s.fullscreen = doc["fullscreen"].get<bool>();
         else
             bad("fullscreen", "needs true or false");
+    }
+    if (doc.contains("mouseLook")) {
+        const json& m = doc["mouseLook"];
+        const std::string v = m.is_string() ? m.get<std::string>() : std::string();
+        if (v == "hold" || v == "captured")
+            s.captureMouse = v == "captured";
+        else
+            bad("mouseLook", "needs \"hold\" or \"captured\"");
     }
     if (doc.contains("touchControls")) {
         const json& t = doc["touchControls"];

@@ -1,6 +1,7 @@
 // The player's own settings of the desktop front end: music and sound volume, look
-// sensitivity, fullscreen and the window size, and whether the on-screen touch controls are
-// shown. They live in settings.json in the config directory, written through writeFileAtomic,
+// sensitivity, how the mouse looks (while the right button is held, or always with the
+// pointer captured), fullscreen and the window size, and whether the on-screen touch
+// controls are shown. They live in settings.json in the config directory, written through writeFileAtomic,
 // and never in the game's preference store (which belongs to the game's own keys).
 // The game's stored sound switch (the listener volume) multiplies with both volumes.
 #pragma once
@@ -27,6 +28,7 @@ struct PlayerSettings {
     float musicVolume = 1.0f;     // 0..1
     float soundVolume = 1.0f;     // 0..1
     float lookSensitivity = 1.0f; // multiplies the mouse and look-pad motion
+    bool captureMouse = false;    // false: look while the right button is held
     bool fullscreen = false;
     int windowWidth = 1280;
     int windowHeight = 720;

@@ -40,6 +40,17 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, WindowStatus& s
             std::string("no display found: run with --headless, or under xvfb-run (") + SDL_GetError() + ")";
         return nullptr;
     }
+    // Without a display SDL may fall back to a driver that draws nowhere: the game would run
+    // unseen at full speed. Only a driver that shows a window will do.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string chosen = driver ? driver : "";
+    if (chosen.empty() || chosen == "offscreen" || chosen == "dummy") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        status = WindowStatus::NoDisplay;
+        message = "no display found: run with --headless, or under xvfb-run (the video driver \"" +
+                  (chosen.empty() ? std::string("none") : chosen) + "\" shows no window)";
+        return nullptr;
+    }
     setCoreAttributes();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.hidden)

@@ -1,6 +1,7 @@
 // The game's window on SDL2 with an OpenGL 3.3 core context (vsync when the display offers
 // it). Opening it tells apart the two faults a player can fix: no display at all, and a
-// display whose OpenGL is too old (the message names what was found).
+// display whose OpenGL is too old (the message names what was found). A video driver that
+// shows no window (SDL's offscreen and dummy drivers) counts as no display.
 #pragma once
 
 #include <cstdint>

@@ -103,6 +103,7 @@ void Platform::apply(bool firstTime) {
     if (auto* mixer = engine_.findSubsystem<AudioMixer>(); mixer && audio_ && &mixer->device() == audio_)
         audio_->setVolumes(s.musicVolume, s.soundVolume);
     events_->lookSensitivity = s.lookSensitivity;
+    events_->lookMode = s.captureMouse ? EventPump::LookMode::Captured : EventPump::LookMode::Hold;
     renderer_->setShowTouchControls(store.touchControlsShown());
 }
 

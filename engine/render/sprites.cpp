@@ -80,6 +80,34 @@ bool SpriteLibrary::build(Atlas& atlas) {
             ring.rect))
         return false;
 
+    // Icons: a phone (body, screen and home button cut out) and a padlock (body and shackle).
+    constexpr int kIcon = 64;
+    Sprite phone, lock;
+    if (!draw(
+            atlas, kIcon,
+            [](float x, float y) {
+                const float body = roundedBoxDistance(x, y, 15.0f, 27.0f, 6.0f);
+                const float screen = roundedBoxDistance(x, y + 3.0f, 11.0f, 18.0f, 2.0f);
+                const float button = std::sqrt(x * x + (y - 21.0f) * (y - 21.0f)) - 2.5f;
+                return std::max(body, -std::min(screen, button));
+            },
+            phone.rect))
+        return false;
+    if (!draw(
+            atlas, kIcon,
+            [](float x, float y) {
+                // Texture rows grow downwards: the body sits low, the shackle's arch above it.
+                const float body = roundedBoxDistance(x, y - 11.0f, 19.0f, 14.0f, 4.0f);
+                const float cy = -6.0f;
+                const float shackle = y < cy ? std::fabs(std::sqrt(x * x + (y - cy) * (y - cy)) - 12.0f) - 3.5f
+                                             : std::max(std::fabs(std::fabs(x) - 12.0f) - 3.5f, y - 4.0f);
+                return std::min(body, shackle);
+            },
+            lock.rect))
+        return false;
+    sprites_["Phone"] = phone;
+    sprites_["Lock"] = lock;
+
     for (const char* n : {"UISprite", "RoundedRect", "Panel", "Button"})
         sprites_[n] = panel;
     for (const char* n : {"Frame", "RoundedFrame", "InputFieldBackground"})

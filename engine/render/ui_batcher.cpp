@@ -5,6 +5,7 @@
 #include "engine/input/touch_controls.h"
 #include "engine/render/render_target_image.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/controls.h"
 #include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
@@ -32,6 +33,16 @@ bool UiBatcher::isTouchControl(const Graphic& g) const {
     const GameObject& obj = g.gameObject();
     return obj.getComponentInParent<TouchStick>() || obj.getComponentInParent<TouchLookPad>() ||
            obj.getComponentInParent<TouchButton>();
+}
+
+// A button that cannot be pressed is drawn greyed, with its label (a locked level, a
+// refused button); a whole HUD locked by a fade group keeps its colours.
+Color UiBatcher::tintOf(const Graphic& g) const {
+    // Only buttons: a slider that only shows a value (a health bar) is not pressed either.
+    for (const GameObject* o = &g.gameObject(); o; o = o->parent())
+        if (const Selectable* s = o->getComponent<Selectable>())
+            return !dynamic_cast<const Button*>(s) || s->interactable ? Color::white() : disabledTint;
+    return Color::white();
 }
 
 float UiBatcher::canvasScale(const Graphic& g) const {
@@ -65,6 +76,28 @@ void UiBatcher::build(Engine& engine, std::vector<UiVertex>& out) {
             continue;
         ++elements_;
     }
+    addFocus(engine, out);
+}
+
+// The menu focus: a frame around the selected control, drawn over everything.
+void UiBatcher::addFocus(Engine& engine, std::vector<UiVertex>& out) {
+    UiSystem& ui = engine.subsystem<UiSystem>();
+    if (!ui.focusShown())
+        return;
+    GameObject* g = ui.selected();
+    const RectTransform* rt = g ? g->getComponent<RectTransform>() : nullptr;
+    if (!rt)
+        return;
+    const Graphic* graphic = g->getComponent<Graphic>();
+    const float s = graphic ? canvasScale(*graphic) : 1.0f;
+    const float gap = 4.0f * s, width = 3.0f * s;
+    Rect r = rt->screenRect();
+    r.min -= Vec2(gap);
+    r.max += Vec2(gap);
+    addRect({r.min, {r.max.x, r.min.y + width}}, focusColor, out);
+    addRect({{r.min.x, r.max.y - width}, r.max}, focusColor, out);
+    addRect({r.min, {r.min.x + width, r.max.y}}, focusColor, out);
+    addRect({{r.max.x - width, r.min.y}, r.max}, focusColor, out);
 }
 
 void UiBatcher::addQuad(Vec2 min, Vec2 max, Vec4 uv, std::uint32_t rgba, float clipX,
@@ -87,6 +120,8 @@ void UiBatcher::addQuad(Vec2 min, Vec2 max, Vec4 uv, std::uint32_t rgba, float c
 
 void UiBatcher::addRect(const Rect& r, const Color& c, std::vector<UiVertex>& out) {
     if (!prepare())
+        return;
+    if (!(r.max.x > r.min.x) || !(r.max.y > r.min.y))
         return;
     const AtlasRect& w = sprites_.white().rect;
     const Vec4 uv(w.x + 1.5f, w.y + 1.5f, w.x + 2.5f, w.y + 2.5f);
@@ -124,6 +159,11 @@ void UiBatcher::addImage(const Image& image, std::vector<UiVertex>& out) {
     }
     Color c = image.color;
     c.a = alpha;
+    const Color tint = tintOf(image);
+    c.r *= tint.r;
+    c.g *= tint.g;
+    c.b *= tint.b;
+    c.a *= tint.a;
     const std::uint32_t rgba = packColor(c);
     const float fill = clamp01(isFinite(image.fillAmount) ? image.fillAmount : 1.0f);
     if (fill <= 0.0f)
@@ -177,9 +217,9 @@ void UiBatcher::addTextElement(const Text& text, std::vector<UiVertex>& out) {
     in.runs = &runs_;
     in.rect = text.screenRect();
     in.scale = canvasScale(text);
-    in.anchor = TextAnchor::MiddleCenter;
+    in.anchor = static_cast<TextAnchor>(static_cast<int>(text.alignment));
     layoutText(in, fonts_, glyphs_, layout_);
-    addGlyphs(layout_, groupAlpha, out);
+    addGlyphs(layout_, groupAlpha, out, tintOf(text));
 }
 
 void UiBatcher::addText(const std::string& text, int px, const Rect& r, TextAnchor anchor, const Color& c,
@@ -196,12 +236,15 @@ void UiBatcher::addText(const std::string& text, int px, const Rect& r, TextAnch
     addGlyphs(layout_, 1.0f, out);
 }
 
-void UiBatcher::addGlyphs(const TextLayoutResult& layout, float alpha, std::vector<UiVertex>& out) {
+void UiBatcher::addGlyphs(const TextLayoutResult& layout, float alpha, std::vector<UiVertex>& out, Color tint) {
     const float iw = 1.0f / static_cast<float>(atlas_.width());
     const float ih = 1.0f / static_cast<float>(atlas_.height());
     for (const PlacedGlyph& g : layout.glyphs) {
         Color c = g.color;
-        c.a = clamp01(c.a) * alpha;
+        c.r *= tint.r;
+        c.g *= tint.g;
+        c.b *= tint.b;
+        c.a = clamp01(c.a) * alpha * tint.a;
         if (c.a <= 0.0f)
             continue;
         const std::uint32_t rgba = packColor(c);

@@ -1,6 +1,7 @@
 // Turns the interface of the loaded scenes into one list of quads, back to front in the event
 // system's draw order: images (plain, sprite, nine-sliced panels, filled from the left by their
-// fill amount), texts and, optionally, the debug overlay. Everything samples the one atlas, so
+// fill amount), texts, the menu focus frame over the selected control and, optionally, the
+// debug overlay. Controls that cannot be pressed are drawn greyed. Everything samples the one atlas, so
 // the whole interface is a single draw call, except the images of render targets: their quads
 // (texture coordinates 0..1) are listed apart, to be drawn with their own texture between the
 // runs of atlas quads. Pure CPU work: no GPU is needed to build it.
@@ -48,6 +49,9 @@ public:
     // Touch controls (the stick, look pad and touch buttons and everything under them) are
     // left out unless shown.
     bool showTouchControls = true;
+    // The colour multiplied into a control that cannot be pressed, and the menu focus frame.
+    Color disabledTint{0.5f, 0.5f, 0.5f, 0.7f};
+    Color focusColor{1.0f, 0.85f, 0.2f, 1.0f};
 
     GlyphCache& glyphs() { return glyphs_; }
     const SpriteLibrary& sprites() const { return sprites_; }
@@ -59,7 +63,10 @@ private:
     void addImage(const Image& image, std::vector<UiVertex>& out);
     void addTargetImage(const RenderTargetImage& image, std::vector<UiVertex>& out);
     void addTextElement(const Text& text, std::vector<UiVertex>& out);
-    void addGlyphs(const TextLayoutResult& layout, float alpha, std::vector<UiVertex>& out);
+    void addGlyphs(const TextLayoutResult& layout, float alpha, std::vector<UiVertex>& out,
+                   Color tint = Color::white());
+    Color tintOf(const Graphic& g) const;
+    void addFocus(Engine& engine, std::vector<UiVertex>& out);
     // A quad with atlas texel coordinates (u0, v0 bottom-left .. u1, v1 top-right), cut at clipX.
     void addQuad(Vec2 min, Vec2 max, Vec4 uv, std::uint32_t rgba, float clipX, std::vector<UiVertex>& out);
     bool isTouchControl(const Graphic& g) const;

@@ -81,11 +81,16 @@ KARVOSSA_REFLECT(Graphic) {
         .base<Behaviour>()
         .field("color", &Graphic::color)
         .field("raycastTarget", &Graphic::raycastTarget);
+    reflect::Enum<TextAlignment>("TextAlignment",
+                                 {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3},
+                                  {"MiddleCenter", 4}, {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7},
+                                  {"LowerRight", 8}});
     reflect::Class<Text>("Text")
         .base<Graphic>()
         .field("text", &Text::text)
         .field("richText", &Text::richText)
-        .field("fontSize", &Text::fontSize);
+        .field("fontSize", &Text::fontSize)
+        .field("alignment", &Text::alignment);
     reflect::Class<Image>("Image")
         .base<Graphic>()
         .field("sprite", &Image::sprite)

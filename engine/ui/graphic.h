@@ -42,11 +42,25 @@ private:
     mutable Ref<RectTransform> rectOwner_;
 };
 
+// Where a text's lines sit in its rect (the renderer's text anchors, in the same order).
+enum class TextAlignment {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+
 class Text final : public Graphic {
 public:
     std::string text;
     bool richText = true;
     int fontSize = 14;
+    TextAlignment alignment = TextAlignment::MiddleCenter;
 
     // The text as shown, tags removed when rich text is on.
     std::string plainText() const;

@@ -65,7 +65,13 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine) {
     pointers_.reserve(8);
 }
 
+void UiSystem::keepCanvasesOnScreen() {
+    for (std::size_t i = 0; i < canvases_.size(); ++i)
+        canvases_[i]->keepOnScreen();
+}
+
 void UiSystem::beginFrame() {
+    keepCanvasesOnScreen();
     advanceScriptedDrags();
     layoutPass();
     processPointerEvents();
@@ -76,6 +82,7 @@ void UiSystem::fixedStep() {
 }
 
 void UiSystem::afterLateUpdate() {
+    keepCanvasesOnScreen();
     layoutPass();
 }
 
@@ -146,6 +153,9 @@ void UiSystem::dispatch(const PointerInput& in) {
         break;
     }
     case PointerInput::Move: {
+        // The mouse taking over hides the keyboard's focus.
+        if (in.id == -1 && glm::length(e.delta) > 2.0f)
+            focusShown_ = false;
         e.pressPosition = p.pressPosition;
         updateHover(p, h, e);
         if (!p.down)

@@ -5,7 +5,13 @@
 // - pointer events from raw pointer input (mouse, touches, scripted pointers), queued by the
 //   platform between frames and dispatched at the start of the next frame, in order;
 // - list layout before the frame's pointers and after the frame's late updates;
-// - the 2D trigger shapes, compared on every physics step.
+// - the 2D trigger shapes, compared on every physics step;
+// - the menu focus for keyboards and gamepads: one selected control (a button or a slider)
+//   among those a player can reach now (interactable, drawn, and the element a touch at its
+//   centre would reach, so a control under an open panel is out of reach), moved to the
+//   nearest one in a direction, pressed by submit; a slider takes left and right as steps of
+//   its value. Cancel presses the back button of the topmost open panel (CancelTarget). The
+//   focus shows (focusShown) from the first move until the mouse moves the pointer.
 // Screen positions are pixels with the origin at the bottom-left corner, +Y up.
 #pragma once
 
@@ -65,8 +71,21 @@ public:
     int startScriptedDrag(Vec2 from, Vec2 to, float seconds);
     bool scriptedDragDone(int id) const;
 
+    // The menu focus. navigate() with no reachable selection picks the control nearest the
+    // top-left of the screen and only shows it.
+    void navigate(Vec2 direction);
+    void submit();
+    void cancel();
+    GameObject* selected();
+    void select(GameObject* control);
+    bool focusShown() const { return focusShown_; }
+    // The reachable controls, in draw order.
+    std::vector<GameObject*> reachableControls();
+
     // Lays out every list whose rows changed.
     void layoutPass();
+    // Screen-space canvases moved by their parents go back on the screen.
+    void keepCanvasesOnScreen();
 
     // Registration by the components themselves.
     void addCanvas(Canvas* c);
@@ -134,6 +153,8 @@ private:
     bool orderDirty_ = true;
     std::uint64_t orderFrame_ = ~0ull;
     bool dispatching_ = false;
+    Ref<GameObject> selected_;
+    bool focusShown_ = false;
 };
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "game/business/drug_customer_order_generator.h"
 
+#include "game/services/ads.h"
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -140,7 +142,8 @@ void DrugCustomerOrderGenerator::StartDrugDealerMode() {
         }
     }
     setShown(UI.MobileBtn, Prefs::getInt("IsFirstTimeDrug") == 1);
-    setShown(UI.AddCash, true);
+    // Free cash is the reward of an advert: only a build that shows rewarded adverts offers it.
+    setShown(UI.AddCash, Ads::instance().offersRewardedAds());
     // The level bar first: its replay of the level events unlocks the drugs the stored level
     // reached, and the mails drawn next may ask for any of them.
     if (progress)
@@ -215,6 +218,8 @@ void DrugCustomerOrderGenerator::GenerateOrder() {
     engine::Random& random = engine::Random::global();
     const int n = random.range(1, 3);
     setShown(UI.MsgShowIcon, true);
+    unread_ += n;
+    showUnread();
     if (NotiController)
         startRoutine(NotiController->ShowNewMailNotication(n));
     UnlockItemNo = GetUnlockDrugItemsRange();
@@ -300,8 +305,18 @@ void DrugCustomerOrderGenerator::OpenSupplierPanel() {
             row->Btn->interactable = true;
 }
 
+void DrugCustomerOrderGenerator::showUnread() {
+    engine::GameObject* badge = UI.MsgShowIcon.get();
+    if (!badge)
+        return;
+    if (auto* label = badge->getComponentInChildren<engine::Text>(true))
+        label->text = std::to_string(unread_);
+}
+
 void DrugCustomerOrderGenerator::OpenApp() {
     IsAppOpened = true;
+    unread_ = 0;
+    showUnread();
     DrugMusic::play(sounds.AppOpnClip);
     if (engine::FadeGroup* splash = UI.SplashScreeen.get()) {
         splash->alpha = 0.0f;

@@ -124,8 +124,14 @@ public:
     ActiveOrderList activeOrders() const { return *CurrentActiveOrders; }
     SupplierOrderList orderedItems() const { return *OrderedItems; }
 
+    // Mails that came since the phone app was last opened: the count on the new-mail badge
+    // (MsgShowIcon's label, when it has one).
+    int unreadMails() const { return unread_; }
+
 private:
     DrugCustomerHandler* spawnRow();
+    void showUnread();
+    int unread_ = 0;
 
     static engine::Ref<DrugCustomerOrderGenerator> s_instance;
 };

@@ -55,7 +55,12 @@ void ProfitController::SetCash() {
         if (!label)
             continue;
         tween::killTweensOf(*label);
-        label->text.clear();
+        // The new figure types over an old one of as many digits, so the cash does not blank
+        // after a purchase; a figure of another length types in from empty.
+        if (label->text == value)
+            continue;
+        if (label->text.size() != value.size())
+            label->text.clear();
         tween::text(*label, value, 0.5f, true);
     }
 }
@@ -106,7 +111,8 @@ void ProfitController::play(int amount, bool alreadyPaid) {
 }
 
 void ProfitController::SetStatuses() {
-    setLabel(profitUi.CashText.get(), std::to_string(shownAmount_));
+    // The figure carries its sign and currency: "+$8".
+    setLabel(profitUi.CashText.get(), "+$" + std::to_string(shownAmount_));
     setLabel(profitUi.RespectTxt.get(), "25");
     if (!shownPaid_) {
         Prefs::setInt("cash", Prefs::getInt("cash") + shownAmount_);
@@ -187,7 +193,11 @@ void ProfitController::resetAllThing() {
         const int next = waiting_.front();
         waiting_.pop_front();
         play(next, true);
+        return;
     }
+    // The payout line has shown its figures: it leaves the banner slot until the next one.
+    if (engine::FadeGroup* panel = profitUi.Panel.get())
+        panel->gameObject().setActive(false);
 }
 
 void ProfitController::FreeCash() {

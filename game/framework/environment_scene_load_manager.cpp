@@ -6,6 +6,9 @@
 #include "game/framework/activity_manager.h"
 #include "game/framework/game_manager.h"
 #include "game/framework/instance.h"
+#include "game/framework/ui_manager.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/graphic.h"
 
 namespace game {
 
@@ -56,8 +59,11 @@ Routine EnvironmentSceneLoadManager::loadRoutine(std::string scene) {
     operation = SceneManager::instance().loadSceneAsync(scene, LoadSceneMode::Additive);
     if (!operation)
         co_return;
-    while (!operation->isDone() && !operation->failed())
+    while (!operation->isDone() && !operation->failed()) {
+        showLoadingBar(loadingSlider.get(), loadingText.get(), operation->progress());
         co_await nextFrame();
+    }
+    showLoadingBar(loadingSlider.get(), loadingText.get(), 1.0f);
     while (!GameManager::Instance())
         co_await nextFrame();
     InitActivities();
@@ -69,6 +75,8 @@ KARVOSSA_REFLECT(EnvironmentSceneLoadManager) {
     reflect::Class<EnvironmentSceneLoadManager>("EnvironmentSceneLoadManager")
         .base<Behaviour>()
         .field("Loading", &EnvironmentSceneLoadManager::Loading)
+        .field("loadingSlider", &EnvironmentSceneLoadManager::loadingSlider)
+        .field("loadingText", &EnvironmentSceneLoadManager::loadingText)
         .field("activityManager", &EnvironmentSceneLoadManager::activityManager)
         .op("Init", &EnvironmentSceneLoadManager::Init)
         .op("LoadScene", &EnvironmentSceneLoadManager::LoadScene)

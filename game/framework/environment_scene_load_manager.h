@@ -1,5 +1,6 @@
 // The environment loader of a mission level: it adds the controller scene to the level and,
-// once the game manager is there, starts the level's activities.
+// once the game manager is there, starts the level's activities. Its loading panel shows the
+// load's progress on a bar and as a percentage when it has them (loadingSlider, loadingText).
 #pragma once
 
 #include "engine/core/callback_list.h"
@@ -11,7 +12,9 @@
 
 namespace engine {
 class SceneLoadOperation;
-}
+class Slider;
+class Text;
+} // namespace engine
 
 namespace game {
 
@@ -23,6 +26,8 @@ public:
 
     std::shared_ptr<engine::SceneLoadOperation> operation;
     engine::Ref<engine::GameObject> Loading;
+    engine::Ref<engine::Slider> loadingSlider;
+    engine::Ref<engine::Text> loadingText;
     engine::Ref<ActivityManager> activityManager;
     // Callbacks run once the level's activities are initialised. Entries whose object has
     // been destroyed (a previous level's) are never called.

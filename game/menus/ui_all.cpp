@@ -1,6 +1,7 @@
 #include "game/menus/ui_all.h"
 
 #include "engine/audio/audio_listener.h"
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/reflect/reflect.h"
 #include "game/menus/loading.h"
@@ -34,6 +35,10 @@ void UiAll::VolumeOn() { AudioListener::setVolume(1.0f); }
 
 void UiAll::VolumeOff() { AudioListener::setVolume(0.0f); }
 
+// The frame loop ends after this frame and the scenes unload as at every orderly end, so
+// whatever saves when it is switched off saves.
+void UiAll::Quit() { engine::Application::quit(); }
+
 void UiAll::GoogleAnalytic(std::string Msg) {
     if (!Analytics::instance().screenView(Msg))
         Log::info("Analytics");
@@ -49,7 +54,8 @@ KARVOSSA_REFLECT(UiAll) {
         .op("MoreGames", &UiAll::MoreGames)
         .op("VolumeOn", &UiAll::VolumeOn)
         .op("VolumeOff", &UiAll::VolumeOff)
-        .op("GoogleAnalytic", &UiAll::GoogleAnalytic);
+        .op("GoogleAnalytic", &UiAll::GoogleAnalytic)
+        .op("Quit", &UiAll::Quit);
 }
 
 } // namespace game

@@ -1,5 +1,6 @@
 // The main menu's buttons: play (through the loading screen), ads, rating, privacy policy,
-// more games, sound on and off, and its screen view.
+// more games, sound on and off, quitting the game (an orderly shutdown that saves), and its
+// screen view.
 #pragma once
 
 #include "engine/core/component.h"
@@ -19,6 +20,7 @@ public:
     void VolumeOn();
     void VolumeOff();
     void GoogleAnalytic(std::string Msg);
+    void Quit();
 };
 
 } // namespace game

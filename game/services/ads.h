@@ -66,6 +66,9 @@ public:
     const std::vector<AdRequest>& requests() const { return requests_; }
     std::size_t count(AdKind kind) const;
     bool housePanelEnabled() const { return housePanel_; }
+    // Whether this build can show a rewarded advert at all (the house panel stands in for an
+    // ad network on the desktop); buttons that pay for watching one are shown only then.
+    bool offersRewardedAds() const { return housePanel_; }
     float housePanelSeconds() const { return housePanelSeconds_; }
 
 private:

@@ -32,9 +32,10 @@ std::string stressScript(int cycles) {
     const std::string basket = canvas + "/PhoneApp/MainPage/SupplierPanel/Basket";
     const std::string supplier = "@Activities/Activity7/DealerCity/Supplier";
     json steps = json::array();
-    steps.push_back({{"at", 1.0}, {"click", canvas + "/MobileBtn"}});
-    steps.push_back({{"at", 3.5}, {"click", canvas + "/PhoneApp/MainPage/SupplierTab"}});
-    double t = 4.0;
+    // The HUD's fader takes every touch for the first two seconds of a scene.
+    steps.push_back({{"at", 2.2}, {"click", canvas + "/MobileBtn"}});
+    steps.push_back({{"at", 4.7}, {"click", canvas + "/PhoneApp/MainPage/SupplierTab"}});
+    double t = 5.2;
     for (int i = 0; i < cycles; ++i, t += 0.05) {
         steps.push_back({{"at", t}, {"click", basket + "/RowMarijuana/Plus"}});
         steps.push_back({{"click", basket + "/Buy"}});

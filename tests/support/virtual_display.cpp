@@ -85,8 +85,10 @@ bool ensureDisplay(std::string& reason) {
         return false;
     }
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {xvfb.c_str(),   "-displayfd", fd.c_str(), "-screen", "0",
-                          "1920x1080x24", "-nolisten",  "tcp",      nullptr};
+    // -noreset: an X server resets when its last client leaves, and a connection made during
+    // that reset fails; the display check and each test's window come and go one after another.
+    const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+                          "-nolisten",  "tcp",        "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);

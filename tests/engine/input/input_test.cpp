@@ -53,16 +53,17 @@ TEST(Input, ButtonStatesAreLatchedForTheWholeFrame) {
 TEST(Input, HeldKeysStayHeldWithoutBeingPressedAgainAndRepeatsAreIgnored) {
     TestWorld w;
     InputSystem& in = w->subsystem<InputSystem>();
+    // On foot the keyboard's E is the interact button.
     in.keyDown(keys::E);
     w.step();
-    EXPECT_TRUE(in.getKeyDown(keys::E));
+    EXPECT_TRUE(in.getButtonDown("Interact"));
     in.keyDown(keys::E); // auto-repeat
     w.step();
-    EXPECT_FALSE(in.getKeyDown(keys::E));
-    EXPECT_TRUE(in.getKey(keys::E));
+    EXPECT_FALSE(in.getButtonDown("Interact"));
+    EXPECT_TRUE(in.getButton("Interact"));
     in.keyUp(keys::E);
     w.step();
-    EXPECT_TRUE(in.getKeyUp(keys::E));
+    EXPECT_TRUE(in.getButtonUp("Interact"));
 }
 
 TEST(Input, ScriptedPressesBetweenFramesShowInTheNextFrameAndReleaseAfterItOrTheirHold) {
@@ -91,9 +92,13 @@ TEST(Input, RawAxesAddTheirSourcesAndClampWhileMouseAxesArePerFrameMotion) {
     InputSystem& in = w->subsystem<InputSystem>();
     in.keyDown(keys::W);
     in.gamepadAxis(1, 0.5f);
+    // Moving the pointer (to a HUD button) does not turn the look; a captured mouse does.
     in.mouseMove({100, 100});
     w.step();
     in.mouseMove({130, 90});
+    w.step();
+    EXPECT_FLOAT_EQ(in.getAxisRaw("Mouse X"), 0.0f);
+    in.mouseMotion({30, -10});
     w.step();
     EXPECT_FLOAT_EQ(in.getAxisRaw("Vertical"), 1.0f);
     EXPECT_FLOAT_EQ(in.getAxisRaw("Mouse X"), 3.0f);
@@ -127,7 +132,7 @@ TEST(Input, SettingsNameTheAxesAndButtonsAndBadEntriesAreLoggedWithTheirPlace) {
     EXPECT_TRUE(log.contains("input.buttons[1]: a button needs a \"name\""));
     EXPECT_TRUE(in.hasAxis("Steer"));
     EXPECT_FALSE(in.hasAxis("Broken"));
-    in.gamepadButton(0, true);
+    in.virtualKey(keys::JoystickButton0, true);
     w.step();
     EXPECT_TRUE(in.getButtonDown("Fire"));
     EXPECT_FALSE(in.getButton("Jump"));

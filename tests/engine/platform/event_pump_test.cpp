@@ -112,16 +112,17 @@ TEST(KeyCodes, SdlKeysMapToTheGamesCodes) {
 }
 
 TEST_F(Pump, KeysAreHeldUntilReleasedAndRepeatsAreIgnored) {
+    // On foot the keyboard's E is the interact button of the controls table.
     feed(key(SDLK_e, true));
     world.step();
-    EXPECT_TRUE(input().getKeyDown(keys::E));
+    EXPECT_TRUE(input().getButtonDown("Interact"));
     feed(key(SDLK_e, true, true));
     world.step();
-    EXPECT_TRUE(input().getKey(keys::E));
-    EXPECT_FALSE(input().getKeyDown(keys::E));
+    EXPECT_TRUE(input().getButton("Interact"));
+    EXPECT_FALSE(input().getButtonDown("Interact"));
     feed(key(SDLK_e, false));
     world.step();
-    EXPECT_TRUE(input().getKeyUp(keys::E));
+    EXPECT_TRUE(input().getButtonUp("Interact"));
     feed(key(SDLK_w, true));
     world.step();
     EXPECT_FLOAT_EQ(input().getAxisRaw("Vertical"), 1.0f);
@@ -184,10 +185,64 @@ TEST_F(Pump, RightButtonCapturesTheMouseAndItsMotionLooksScaledBySensitivity) {
     // The default "Mouse X" axis is the frame's motion times 0.1; up is positive.
     EXPECT_NEAR(input().getAxisRaw("Mouse X"), 10.0f * 2.0f * 0.1f, 1e-4f);
     EXPECT_NEAR(input().getAxisRaw("Mouse Y"), 5.0f * 2.0f * 0.1f, 1e-4f);
-    EXPECT_TRUE(input().getKey(keys::Mouse0 + 1));
     feed(click(SDL_BUTTON_RIGHT, false, 100, 100));
     EXPECT_EQ(pump.capture(), EventPump::Capture::None);
     EXPECT_EQ(captures, (std::vector<bool>{true, false}));
+    // Without the button the pointer moves and the view stays.
+    feed(motion(300, 300, 40, 0));
+    world.step();
+    EXPECT_FLOAT_EQ(input().getAxisRaw("Mouse X"), 0.0f);
+    // In a menu the right button does not look.
+    const int menu = input().pushContext("Menu");
+    feed(click(SDL_BUTTON_RIGHT, true, 100, 100));
+    EXPECT_EQ(pump.capture(), EventPump::Capture::None);
+    feed(click(SDL_BUTTON_RIGHT, false, 100, 100));
+    input().popContext(menu);
+}
+
+TEST_F(Pump, InTheCapturedModeTheMouseAlwaysLooksUntilAMenuOrAltFreesIt) {
+    pump.lookMode = EventPump::LookMode::Captured;
+    pump.pollAll();
+    EXPECT_EQ(pump.capture(), EventPump::Capture::Always);
+    feed(motion(0, 0, 20, 0));
+    world.step();
+    EXPECT_NEAR(input().getAxisRaw("Mouse X"), 2.0f, 1e-4f);
+    // A captured mouse's left button attacks, whatever lies under the hidden pointer.
+    feed(click(SDL_BUTTON_LEFT, true, 640, 360));
+    world.step();
+    EXPECT_TRUE(input().getKeyDown(keys::E));
+    feed(click(SDL_BUTTON_LEFT, false, 640, 360));
+    // Alt held frees the pointer; let go, the mouse looks again.
+    feed(key(SDLK_LALT, true));
+    world.step();
+    pump.pollAll();
+    EXPECT_EQ(pump.capture(), EventPump::Capture::None);
+    feed(key(SDLK_LALT, false));
+    world.step();
+    pump.pollAll();
+    EXPECT_EQ(pump.capture(), EventPump::Capture::Always);
+    // A menu frees it while it is open.
+    const int menu = input().pushContext("Menu");
+    pump.pollAll();
+    EXPECT_EQ(pump.capture(), EventPump::Capture::None);
+    input().popContext(menu);
+    pump.pollAll();
+    EXPECT_EQ(pump.capture(), EventPump::Capture::Always);
+}
+
+TEST_F(Pump, TheWheelCyclesWeapons) {
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    feed(wheel);
+    world.step();
+    EXPECT_TRUE(input().getButtonDown("NextWeapon"));
+    world.step();
+    EXPECT_FALSE(input().getButton("NextWeapon"));
+    wheel.wheel.y = 2;
+    feed(wheel);
+    world.step();
+    EXPECT_TRUE(input().getButtonDown("PreviousWeapon"));
 }
 
 TEST_F(Pump, PressingTheLookPadCapturesTheMouseUntilRelease) {
@@ -227,9 +282,10 @@ TEST_F(Pump, GamepadSticksTriggersAndButtonsReachTheSameNames) {
     EXPECT_FLOAT_EQ(input().getAxisRaw("Horizontal"), 1.0f);
     EXPECT_FLOAT_EQ(input().getAxisRaw("Vertical"), 1.0f);
     EXPECT_TRUE(input().getButtonDown("Jump"));
-    EXPECT_TRUE(input().getKey(keys::JoystickButton0));
 
-    // The right trigger holds the fire key past half way and lets go below 0.4.
+    // With a weapon out the right trigger holds the fire key F past half way and lets go
+    // below 0.4.
+    input().setBaseContext("WeaponOut");
     struct Step {
         Sint16 value;
         bool fire;
@@ -237,8 +293,9 @@ TEST_F(Pump, GamepadSticksTriggersAndButtonsReachTheSameNames) {
     for (const Step& s : steps) {
         feed(padAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, s.value));
         world.step();
-        EXPECT_EQ(input().getKey(keys::E), s.fire) << s.value;
+        EXPECT_EQ(input().getKey(keys::F), s.fire) << s.value;
     }
+    // X attacks (the game's key E).
     feed(padButton(SDL_CONTROLLER_BUTTON_X, true));
     world.step();
     EXPECT_TRUE(input().getKey(keys::E));
@@ -273,20 +330,20 @@ TEST_F(Pump, TouchesArePointersForTheInterface) {
 }
 
 TEST_F(Pump, LosingFocusLetsGoOfEverythingHeld) {
+    input().setBaseContext("WeaponOut");
     feed(key(SDLK_w, true));
     feed(click(SDL_BUTTON_RIGHT, true, 10, 10));
     feed(padAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767));
     world.step();
-    ASSERT_TRUE(input().getKey(keys::W));
-    ASSERT_TRUE(input().getKey(keys::E));
+    ASSERT_FLOAT_EQ(input().getAxisRaw("Vertical"), 1.0f);
+    ASSERT_TRUE(input().getKey(keys::F));
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     feed(e);
     world.step();
-    EXPECT_FALSE(input().getKey(keys::W));
-    EXPECT_FALSE(input().getKey(keys::E));
-    EXPECT_FALSE(input().getKey(keys::Mouse0 + 1));
+    EXPECT_FLOAT_EQ(input().getAxisRaw("Vertical"), 0.0f);
+    EXPECT_FALSE(input().getKey(keys::F));
     EXPECT_EQ(pump.capture(), EventPump::Capture::None);
 }
 

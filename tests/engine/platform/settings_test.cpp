@@ -21,6 +21,7 @@ TEST(PlayerSettingsFile, SavedSettingsLoadBackTheSame) {
     s.windowWidth = 1600;
     s.windowHeight = 900;
     s.touchControls = TouchControlsMode::Off;
+    s.captureMouse = true;
     ASSERT_TRUE(s.save(dir.path()));
     EXPECT_EQ(PlayerSettings::load(dir.path()), s);
 }
@@ -51,6 +52,7 @@ TEST(PlayerSettingsFile, BadValuesKeepTheirDefaultAndNameTheKey) {
         {R"({"lookSensitivity": 0})", "", slow},
         {R"({"fullscreen": "yes"})", "fullscreen", PlayerSettings()},
         {R"({"touchControls": "sometimes"})", "touchControls", PlayerSettings()},
+        {R"({"mouseLook": "wiggle"})", "mouseLook", PlayerSettings()},
         {R"({"windowWidth": 1.5})", "windowWidth", PlayerSettings()},
         {R"([1, 2])", "not a JSON object", PlayerSettings()},
         {R"({"musicVolume": )", "not a JSON object", PlayerSettings()},

@@ -66,6 +66,21 @@ TEST(NoDisplay, TheRunEndsWithOneClearLineAndStatusTwo) {
     EXPECT_EQ(world->time().frameCount, 0u);
 }
 
+TEST(NoDisplay, AVideoDriverThatShowsNoWindowCountsAsNoDisplay) {
+    for (const char* name : {"offscreen", "dummy"}) {
+        EnvVar display("DISPLAY", nullptr);
+        EnvVar wayland("WAYLAND_DISPLAY", nullptr);
+        EnvVar driver("SDL_VIDEODRIVER", name);
+        TestWorld world;
+        ::testing::internal::CaptureStderr();
+        const int status = runWindowed(world.engine(), WindowOptions{}, nullptr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << name;
+        EXPECT_EQ(err, "karvossa: no display found: run with --headless, or under xvfb-run\n") << name;
+        EXPECT_EQ(world->time().frameCount, 0u) << name;
+    }
+}
+
 class Windowed : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -79,6 +79,72 @@ TEST(Canvas, ScalesTheReferenceSizeToTheScreenByHeightAndPlacesElementsInScreenP
     expectNear(r.max, {1905.0f, 1065.0f});
 }
 
+TEST(Canvas, AScreenCanvasUnderATurnedWorldObjectStaysOnTheScreenAndFollowsNoMove) {
+    TestWorld w;
+    // A supplier standing turned round, scaled, away from the origin, with its hand-over
+    // panel as a canvas beneath it.
+    GameObject& supplier = w.create("Supplier");
+    supplier.transform().setPosition({4, 0, 20});
+    supplier.transform().setEulerAngles({0, 180, 0});
+    supplier.transform().setLocalScale({2, 2, 2});
+    GameObject& canvas = w.create("HandOver", &supplier);
+    canvas.addComponent<RectTransform>();
+    canvas.addComponent<Canvas>();
+    GameObject& panel = makeElement(w, canvas, "Panel", {-400, 0}, {200, 100});
+    auto expectPanelOnScreen = [&] {
+        const Rect r = panel.getComponent<RectTransform>()->screenRect();
+        expectNear(r.min, {640 - 400 - 100, 360 - 50});
+        expectNear(r.max, {640 - 400 + 100, 360 + 50});
+    };
+    expectPanelOnScreen();
+    // The supplier walks and turns: the panel stays where the layout put it.
+    supplier.transform().setPosition({-30, 1, 5});
+    supplier.transform().setEulerAngles({0, 73, 0});
+    w.step();
+    expectPanelOnScreen();
+    // Hit tests see it there too.
+    panel.addComponent<Image>();
+    auto hit = w->subsystem<UiSystem>().raycast({640 - 400, 360});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->object, &panel);
+
+    // A panel in the world (no overlay) keeps its parents' transform.
+    GameObject& sign = w.create("Sign", &supplier);
+    sign.addComponent<RectTransform>();
+    Canvas& c = sign.addComponent<Canvas>();
+    c.overlay = false;
+    sign.transform().setLocalPosition({0, 0, 0});
+    w.step();
+    const Vec3 p = sign.transform().position();
+    EXPECT_NEAR(p.x, -30.0f, 1e-3f);
+    EXPECT_NEAR(p.z, 5.0f, 1e-3f);
+}
+
+TEST(Canvas, ExpandFitsTheWholeReferenceRectOnScreensOfEveryShape) {
+    struct Case {
+        int w, h;
+        float scale;
+    };
+    for (const Case& k : {Case{1280, 720, 1.0f}, Case{1024, 768, 0.8f}, Case{2560, 1080, 1.5f},
+                          Case{1280, 800, 1.0f}, Case{640, 480, 0.5f}}) {
+        engine::testing::TempDir dir;
+        EngineConfig cfg;
+        cfg.paths = Paths::resolve(dir.path(), {});
+        cfg.screenWidth = k.w;
+        cfg.screenHeight = k.h;
+        Engine e(cfg);
+        GameObject& obj = e.createObject("Canvas");
+        obj.addComponent<RectTransform>();
+        Canvas& canvas = obj.addComponent<Canvas>();
+        canvas.scaleMode = CanvasScaleMode::Expand;
+        canvas.refresh();
+        EXPECT_FLOAT_EQ(canvas.scaleFactor(), k.scale) << k.w << "x" << k.h;
+        const Vec2 size = obj.getComponent<RectTransform>()->size();
+        EXPECT_GE(size.x + 1e-3f, 1280.0f) << k.w << "x" << k.h;
+        EXPECT_GE(size.y + 1e-3f, 720.0f) << k.w << "x" << k.h;
+    }
+}
+
 TEST(Canvas, AnOverlayUnderATurnedObjectOfTheWorldStillLiesOverTheScreen) {
     TestWorld w;
     GameObject& stall = w.create("Stall");

@@ -246,7 +246,7 @@ TEST_F(DealerContent, TwoDeliveriesFromAFreshInstallAndASecondRunThatKeepsTheMai
 
 TEST_F(DealerContent, TheNewMailAlertShowsASecondAfterNewMailsAndStaysSixSeconds) {
     loadCity();
-    GameObject& alert = at(kDealer + "DealerCanvas/MailNotification");
+    GameObject& alert = at(kDealer + "DealerCanvas/Banners/MailNotification");
     w().stepSeconds(8.0f); // the alert of the mails the mode started with has come and gone
     ASSERT_FALSE(alert.activeSelf());
     DrugCustomerOrderGenerator::Instance()->GenerateOrder();

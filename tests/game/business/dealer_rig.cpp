@@ -136,6 +136,7 @@ void DealerRig::buildHud(GameObject& canvas) {
     cashLabel = &label(*cashPanel, "Cash");
     cashPanel->setActive(false);
     msgIcon = &hidden(hudObject, "MsgShowIcon");
+    unreadCount = &label(*msgIcon, "Count");
 
     mailAlert = &hidden(hudObject, "MailNotification");
     mailAlertText = &label(*mailAlert, "Text");

@@ -117,6 +117,7 @@ public:
     engine::GameObject* cashPanel = nullptr;
     engine::Text* cashLabel = nullptr;
     engine::GameObject* msgIcon = nullptr;
+    engine::Text* unreadCount = nullptr;
     engine::GameObject* mailAlert = nullptr;
     engine::Text* mailAlertText = nullptr;
     engine::GameObject* customerAlert = nullptr;

@@ -77,11 +77,13 @@ TEST_F(MailOrders, TheFirstStartListsOneOrTwoNewMailsNumberedFromOne) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i]->Item, mails[i]) << "the list shows the newest first";
     EXPECT_TRUE(rig.msgIcon->activeSelf());
+    EXPECT_EQ(rig.unreadCount->text, std::to_string(mails.size())) << "the badge counts the new mails";
     w.stepSeconds(1.05f);
     EXPECT_TRUE(rig.mailAlert->activeSelf());
     EXPECT_EQ(rig.mailAlertText->text, "You have " + std::to_string(mails.size()) + " new Mails");
     rig.openApp();
     EXPECT_FALSE(rig.msgIcon->activeSelf());
+    EXPECT_EQ(rig.generator->unreadMails(), 0);
 }
 
 TEST_F(MailOrders, EveryMailGetsASenderNameFromTheAuthoredList) {
@@ -327,7 +329,7 @@ TEST_F(MailOrders, StartingTheModeHidesThePlayerSliderAndShowsTheDealerHud) {
     rig.activate();
     rig.startDealerMode();
     EXPECT_FALSE(rig.playerSlider->activeSelf());
-    EXPECT_TRUE(rig.addCash->activeSelf());
+    EXPECT_FALSE(rig.addCash->activeSelf()) << "no rewarded adverts on the desktop, so no free cash";
     EXPECT_TRUE(rig.cashPanel->activeSelf());
     EXPECT_FALSE(rig.mobileBtn->activeSelf()) << "the phone button waits for the tutorial";
     EXPECT_TRUE(rig.levelBar->gameObject().activeSelf());

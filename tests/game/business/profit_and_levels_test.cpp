@@ -48,7 +48,7 @@ TEST_F(ProfitAndLevels, TheFirstDeliveryPaysAtOnceAndAdvancesTheBarAQuarter) {
     deliver(18);
     EXPECT_EQ(Prefs::getInt("cash"), 218) << "the stored cash is final at once";
     EXPECT_TRUE(rig.payoutPanel->gameObject().activeSelf());
-    EXPECT_EQ(rig.payoutFigure->text, "18");
+    EXPECT_EQ(rig.payoutFigure->text, "+$18");
     EXPECT_EQ(rig.profit->profitUi.RespectTxt->text, "25");
     w.stepSeconds(2.6f);
     EXPECT_EQ(rig.cashLabel->text, "200") << "the labels wait for the figure to reach them";
@@ -58,6 +58,7 @@ TEST_F(ProfitAndLevels, TheFirstDeliveryPaysAtOnceAndAdvancesTheBarAQuarter) {
     EXPECT_NEAR(Prefs::getFloat("SliderProgress"), 0.25f, 1e-4f);
     EXPECT_EQ(rig.levelLabel->text, "Level  0");
     EXPECT_EQ(rig.profit->profitUi.CashText->transform().position(), rig.profit->TempCashPos);
+    EXPECT_FALSE(rig.payoutPanel->gameObject().activeSelf()) << "the payout line leaves once it has shown";
 }
 
 TEST_F(ProfitAndLevels, TheBarMovesOnlyAfterThePayoutHasBeenShown) {
@@ -143,9 +144,9 @@ TEST_F(ProfitAndLevels, TwoPayoutsInARowAreBothPaidShownInTurnAndStepTheBarTwice
     w.stepSeconds(0.5f);
     deliver(30);
     EXPECT_EQ(Prefs::getInt("cash"), 248) << "both payouts are in the stored cash at once";
-    EXPECT_EQ(rig.payoutFigure->text, "18") << "the second waits for the first";
+    EXPECT_EQ(rig.payoutFigure->text, "+$18") << "the second waits for the first";
     w.stepSeconds(3.0f);
-    EXPECT_EQ(rig.payoutFigure->text, "30");
+    EXPECT_EQ(rig.payoutFigure->text, "+$30");
     settle();
     settle();
     EXPECT_NEAR(rig.levelBar->value(), 0.5f, 1e-4f);
