@@ -154,6 +154,20 @@ Transform* Animator::boneTransform(HumanBodyBone bone) {
     return humanBones_[static_cast<std::size_t>(i)].get();
 }
 
+bool Animator::restPose(int graphBone, Vec3& position, Quat& rotation) {
+    AnimatorRuntime& rt = sync();
+    if (!rt.graph)
+        return false;
+    if (!bonesBound_ && !ticking_)
+        bindBones();
+    const auto b = static_cast<std::size_t>(graphBone);
+    if (graphBone < 0 || b >= rt.bones.size() || !rt.bones[b])
+        return false;
+    position = rt.restPos[b];
+    rotation = rt.restRot[b];
+    return true;
+}
+
 Transform* Animator::boneTransform(const std::string& name) {
     if (auto human = humanBoneFromName(name))
         return boneTransform(*human);

@@ -104,6 +104,9 @@ public:
     // and on rebind(); call rebind() after rebuilding or re-parenting the skeleton.
     Transform* boneTransform(HumanBodyBone bone);
     Transform* boneTransform(const std::string& name);
+    // The rest pose of the graph's bone at this index (its local pose when it was first bound),
+    // which bones no clip moves take; false when that bone is not bound.
+    bool restPose(int graphBone, Vec3& position, Quat& rotation);
     void rebind();
 
     // Pose modifiers attach themselves while enabled (see pose_modifier.h).

@@ -40,8 +40,8 @@ void AnimatorTimelineDriver::sample(GameObject& target, std::span<const Timeline
         if (c < 0) {
             const std::string key = target.path() + "#" + s.clip;
             if (!warned_[key])
-                Log::warning("cut-scene animation track: the graph of \"" + target.path() + "\" has no clip \"" +
-                             s.clip + "\"");
+                Log::warning("cut-scene animation track: the graph of \"" + target.path() +
+                             "\" has no clip \"" + s.clip + "\"");
             warned_[key] = true;
             continue;
         }
@@ -60,22 +60,36 @@ void AnimatorTimelineDriver::sample(GameObject& target, std::span<const Timeline
             if (!track.rotations.empty()) {
                 const Quat q = sampleRotation(track, t);
                 p.rotationWeight += s.weight;
-                p.rotation = p.rotationWeight == s.weight ? q : slerp(p.rotation, q, s.weight / p.rotationWeight);
+                p.rotation =
+                    p.rotationWeight == s.weight ? q : slerp(p.rotation, q, s.weight / p.rotationWeight);
             }
             if (!track.positions.empty()) {
                 const Vec3 v = samplePosition(track, t);
                 p.positionWeight += s.weight;
-                p.position = p.positionWeight == s.weight ? v : lerp(p.position, v, s.weight / p.positionWeight);
+                p.position =
+                    p.positionWeight == s.weight ? v : lerp(p.position, v, s.weight / p.positionWeight);
             }
         }
     }
-    for (const BonePose& p : poses) {
+    // Bones the clips leave alone take the rest pose, as the animator's own base layer gives
+    // them: a walk that ends in an idle that keys only the arms does not leave the legs in stride.
+    for (std::size_t b = 0; b < poses.size(); ++b) {
+        BonePose& p = poses[b];
+        Vec3 restPosition;
+        Quat restRotation;
+        const bool hasRest = animator->restPose(static_cast<int>(b), restPosition, restRotation);
+        if (!p.bone)
+            p.bone = hasRest ? animator->boneTransform(graph->bones[b]) : nullptr;
         if (!p.bone)
             continue;
         if (p.rotationWeight > 0)
             p.bone->setLocalRotation(p.rotation);
+        else if (hasRest)
+            p.bone->setLocalRotation(restRotation);
         if (p.positionWeight > 0)
             p.bone->setLocalPosition(p.position);
+        else if (hasRest)
+            p.bone->setLocalPosition(restPosition);
     }
 }
 

@@ -1,6 +1,7 @@
 // The animation track of cut-scenes drives characters: clips of the bound character's own
-// animation graph are sampled onto its bones while the track plays, the character's animator
-// paused meanwhile and given the skeleton back when the track lets go.
+// animation graph are sampled onto its bones while the track plays (bones no clip keys take
+// their rest pose), the character's animator paused meanwhile and given the skeleton back when
+// the track lets go.
 #pragma once
 
 #include "engine/timeline/timeline_system.h"

@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/input/touch_controls.h"
+#include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/support/ui_support.h"

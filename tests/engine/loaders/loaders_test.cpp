@@ -24,7 +24,8 @@ TEST(Loaders, EveryEngineAssetKindLoadsThroughTheSharedAssets) {
     EXPECT_NE(assets.load(typeid(AnimatorController), "humanoid", error), nullptr) << error;
     EXPECT_NE(assets.load(typeid(AudioClip), "ui/click", error), nullptr) << error;
     EXPECT_EQ(assets.load(typeid(AudioClip), "../secrets", error), nullptr);
-    EXPECT_NE(w->subsystem<TimelineSystem>().animationDriver(), nullptr) << "cut-scenes can animate characters";
+    EXPECT_NE(w->subsystem<TimelineSystem>().animationDriver(), nullptr)
+        << "cut-scenes can animate characters";
 }
 
 TEST(TimelineAnimation, ATrackPosesTheBonesFromTheCharactersOwnClipsAndGivesThemBack) {
@@ -49,6 +50,9 @@ TEST(TimelineAnimation, ATrackPosesTheBonesFromTheCharactersOwnClipsAndGivesThem
     ASSERT_NE(track, nullptr);
     Transform* leg = animator.boneTransform("LeftUpperLeg");
     ASSERT_NE(leg, nullptr);
+    Vec3 restPosition;
+    Quat legRest;
+    ASSERT_TRUE(animator.restPose(graph->findBone("LeftUpperLeg"), restPosition, legRest));
 
     const float at = walk.length * 0.25f;
     const TimelineAnimationSample sample{"Walk", at, 1.0f};
@@ -58,6 +62,11 @@ TEST(TimelineAnimation, ATrackPosesTheBonesFromTheCharactersOwnClipsAndGivesThem
     w.step(2);
     EXPECT_NEAR(angle(leg->localRotation(), sampleRotation(*track, at)), 0.0f, 0.01f)
         << "the paused animator does not pose over it";
+
+    // A clip that keys only the upper body leaves the legs in their rest pose, not in stride.
+    const TimelineAnimationSample idle{"Idle", 0.5, 1.0f};
+    driver.sample(root, {&idle, 1});
+    EXPECT_NEAR(angle(leg->localRotation(), legRest), 0.0f, 0.01f);
 
     LogCapture log;
     const TimelineAnimationSample missing{"NoSuchClip", 0.0, 1.0f};

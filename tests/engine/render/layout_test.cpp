@@ -290,6 +290,23 @@ TEST_F(Quads, FadedAndUnknownSpritesAreHandled) {
     EXPECT_EQ(v[0].rgba >> 24, 64u); // 0.25 of 255
 }
 
+TEST_F(Quads, ATextIsDrawnAtItsAlignmentInItsRect) {
+    GameObject& canvas = makeUiCanvas(world.engine(), "Canvas");
+    GameObject& line = makeUiElement(world.engine(), canvas, "Line", {0.0f, 0.0f}, {800.0f, 120.0f});
+    Text& text = line.addComponent<Text>();
+    text.text = "Typed";
+    text.fontSize = 26;
+    text.alignment = TextAlignment::UpperLeft;
+    const Rect left = boundsOf(build());
+    const Rect rect = screenRectOf(line);
+    EXPECT_NEAR(left.min.x, rect.min.x, 3.0f);
+    EXPECT_NEAR(left.max.y, rect.max.y, 8.0f);
+    text.alignment = TextAlignment::MiddleCenter;
+    const Rect centred = boundsOf(build());
+    EXPECT_NEAR(centred.center().x, rect.center().x, 3.0f);
+    EXPECT_NEAR(centred.center().y, rect.center().y, 8.0f);
+}
+
 TEST_F(Quads, TouchControlsAreLeftOutWhenHidden) {
     HudFixture hud = buildHud(world.engine(), 50.0f);
     const std::size_t all = build().size();

@@ -8,6 +8,7 @@
 #include "engine/core/prefs.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/fade_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
 #include "tests/game/business/dealer_content.h"
@@ -71,6 +72,9 @@ protected:
                 if (auto* c = o->getComponent<engine::Canvas>())
                     root = c;
             if (!root || !root->overlay || !g->isActiveAndEnabled())
+                continue;
+            // A group faded out draws nothing: the closed dialogue box waits below the screen.
+            if (engine::FadeGroup::alphaAt(g->gameObject()) <= 0.0f)
                 continue;
             ++drawn;
             const engine::Rect& r = g->screenRect();
