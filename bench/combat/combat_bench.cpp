@@ -1,12 +1,23 @@
 // Costs of melee: ten fighters with their hit boxes open at once (five pairs squaring up) in a
 // street of the city's size, among 400 blocks, 40 bystanders and the ground.
 // Goal: the overlap queries and deliveries of all ten boxes in one physics step <= 10 us.
+// Costs of a gun: one rifle shot from the camera down the same street at a man 20 m away: the
+// ray, the receiver lookup and delivery, the muzzle flash and the blood effect made from their
+// templates, the camera impulse and the kick. Goal: <= 20 us.
+#include "engine/camera/camera.h"
+#include "engine/camera/impulse_source.h"
 #include "engine/core/engine.h"
+#include "engine/core/transform.h"
+#include "engine/ik/aim_ik.h"
+#include "engine/ik/recoil.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "game/cameras/camera_manager.h"
 #include "game/combat/damage_able.h"
 #include "game/combat/hit_box.h"
 #include "game/combat/hit_data.h"
+#include "game/combat/rifle.h"
+#include "game/combat/weapon_data_container.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,5 +108,56 @@ void TenOpenHitBoxesInOnePhysicsStep(benchmark::State& state) {
             state.SkipWithError("a box found nobody to strike");
 }
 BENCHMARK(TenOpenHitBoxesInOnePhysicsStep)->Unit(benchmark::kMicrosecond);
+
+void OneRifleShotAtAManDownTheStreet(benchmark::State& state) {
+    Street street;
+    Engine& e = *street.engine;
+    GameObject& target = e.createObject("Target");
+    target.layer = kEnemyLayer;
+    target.transform().setPosition({-12, 0, 22}); // a lane between the blocks and the fighters
+    auto& body = target.addComponent<CapsuleCollider>();
+    body.setRadius(0.3f);
+    body.setHeight(1.8f);
+    body.setCenter({0, 0.95f, 0});
+    auto& victim = target.addComponent<Victim>();
+
+    GameObject& rig = e.createObject("CameraRig");
+    auto& manager = rig.addComponent<game::CameraManager>();
+    manager.DefaultCameraShaker = &rig.addComponent<ImpulseSource>();
+    GameObject& eye = e.createObject("MainCamera");
+    eye.transform().setPositionAndRotation({-12, 1.6f, -2.5f}, lookRotation(Vec3(0, -0.4f, 24.5f)));
+    auto& camera = eye.addComponent<Camera>();
+
+    GameObject& gun = e.createObject("Rifle");
+    gun.transform().setPosition({-11.8f, 1.3f, 0.4f});
+    gun.addComponent<Recoil>();
+    gun.addComponent<AimIK>();
+    auto& rifle = gun.addComponent<game::Rifle>();
+    rifle.Cam = &camera;
+    rifle.CamManager = &manager;
+    rifle.DetectionLayer = (1 << kEnemyLayer) | 1 | (1 << kGroundLayer);
+    rifle.CameraShakeValue = 0.2f;
+    rifle.MuzzleFlash = TemplateRef{"weapons/muzzle_flash", {}};
+    rifle.WeaponParticleData.ptr = std::make_shared<game::WeaponDataContainer>();
+    rifle.WeaponParticleData->HumanHitParticle = TemplateRef{"weapons/blood_hit", {}};
+    rifle.WeaponParticleData->RockParticle = TemplateRef{"weapons/rock_impact", {}};
+    rifle.hitData->Damage = 15;
+    e.frame(0.02f);
+
+    int shots = 0;
+    for (auto _ : state) {
+        rifle.AimIKSet = true;
+        rifle.Ammo = 30;
+        rifle.Weapon::Fire();
+        if (++shots % 64 == 0) { // the effects of earlier shots go, as they do after a second
+            state.PauseTiming();
+            e.frame(1.1f);
+            state.ResumeTiming();
+        }
+    }
+    if (victim.hits != shots)
+        state.SkipWithError("a shot missed the man");
+}
+BENCHMARK(OneRifleShotAtAManDownTheStreet)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 // that points at the target, or held at the rig's pitch limit on that side). It makes input
 // only; the rig turns on its own physics steps. It lets go of the axes when it ends, and fails
 // at the timeout naming the angles left.
+#include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
@@ -52,12 +53,13 @@ struct Angles {
     float pitchLeft() const { return wantPitch - pitch; }
 };
 
-Angles anglesOf(const engine::Transform& pivot, Vec3 target) {
+// From where `view` stands and looks (the pivot, or the camera), with `pitch` its tilt.
+Angles anglesOf(const engine::Transform& view, float pitch, Vec3 target) {
     Angles a;
-    const Vec3 f = pivot.forward();
+    const Vec3 f = view.forward();
     a.yaw = std::atan2(f.x, f.z) * engine::kRad2Deg;
-    a.pitch = wrap180(pivot.localEulerAngles().x);
-    const Vec3 d = target - pivot.position();
+    a.pitch = pitch;
+    const Vec3 d = target - view.position();
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     a.wantYaw = flat > 1e-4f ? std::atan2(d.x, d.z) * engine::kRad2Deg : a.yaw;
     // A positive pitch tilts the forward axis down.
@@ -77,6 +79,7 @@ public:
     Look(Context& ctx, CameraManager& rig, const Value& step)
         : ctx_(ctx), rig_(&rig), target_(step["lookAt"]), name_(engine::script::pointName(target_)),
           timeout_(engine::script::numberOr(step, "timeout", kDefaultTimeout)),
+          crosshair_(step.has("crosshair") && step["crosshair"].asBool()),
           deadline_(ctx.runTime() + timeout_) {}
 
     Progress step() {
@@ -88,7 +91,22 @@ public:
         const auto target = engine::script::pointOf(ctx_, target_, error);
         if (!target)
             return finish(Progress::failed(error));
-        const Angles a = anglesOf(*pivot, *target);
+        const float pivotPitch = wrap180(pivot->localEulerAngles().x);
+        Angles a = anglesOf(*pivot, pivotPitch, *target);
+        if (crosshair_) {
+            engine::Camera* cam = rig->rigCamera();
+            if (!cam)
+                return finish(Progress::failed("the camera rig has no camera to aim through"));
+            const engine::Transform& view = cam->transform();
+            const Vec3 f = view.forward();
+            const float camPitch =
+                std::atan2(-f.y, std::sqrt(f.x * f.x + f.z * f.z)) * engine::kRad2Deg;
+            a = anglesOf(view, camPitch, *target);
+            // The pivot's limits hold the view too: at a limit the pitch left on that side is spent.
+            if ((pivotPitch <= kPitchUp + 0.5f && a.pitchLeft() < 0.0f) ||
+                (pivotPitch >= kPitchDown - 0.5f && a.pitchLeft() > 0.0f))
+                a.wantPitch = a.pitch;
+        }
         if (std::fabs(a.yawLeft()) <= kFacing && std::fabs(a.pitchLeft()) <= kFacing)
             return finish(Progress::done());
         if (ctx_.runTime() + 1e-6 >= deadline_)
@@ -111,7 +129,7 @@ private:
     engine::InputSystem& input() { return ctx_.engine().subsystem<engine::InputSystem>(); }
 
     std::string where(const Angles& a) const {
-        return "the camera rig looks " + degrees(a.yawLeft()) + " degrees of heading and " +
+        return std::string(crosshair_ ? "the crosshair is " : "the camera rig looks ") + degrees(a.yawLeft()) + " degrees of heading and " +
                degrees(a.pitchLeft()) + " of pitch away from " + name_ + " (heading " + degrees(a.yaw) +
                ", pitch " + degrees(a.pitch) + "; wanted " + degrees(a.wantYaw) + ", " +
                degrees(a.wantPitch) + ")";
@@ -128,6 +146,7 @@ private:
     Value target_;
     std::string name_;
     double timeout_;
+    bool crosshair_ = false;
     double deadline_;
 };
 
@@ -153,17 +172,19 @@ Outcome lookAt(Context& ctx, const Value& step) {
 
 std::string checkLookAt(const Value& step) {
     for (const Value::Member& m : step.asRecord())
-        if (m.key != "lookAt" && m.key != "timeout" && m.key != "at")
+        if (m.key != "lookAt" && m.key != "timeout" && m.key != "crosshair" && m.key != "at")
             return "unknown key \"" + m.key + "\"";
     std::string why = engine::script::checkTargetOrPoint(step["lookAt"], "lookAt");
     if (why.empty())
         why = engine::script::checkOptionalNumber(step, "timeout", "seconds of run time");
+    if (why.empty() && step.has("crosshair") && !step["crosshair"].isBool())
+        why = "\"crosshair\" must be true or false";
     return why;
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
     engine::script::registerStep("lookAt", lookAt, checkLookAt);
-    engine::script::declareStepKeys("lookAt", {"timeout"});
+    engine::script::declareStepKeys("lookAt", {"timeout", "crosshair"});
     return true;
 }();
 

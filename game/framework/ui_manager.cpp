@@ -203,6 +203,7 @@ Routine UIManager::loadRoutine(std::string scene) {
 }
 
 KARVOSSA_REFLECT(UIManager) {
+    registerGunsData();
     reflect::Class<UIManager>("UIManager")
         .base<Behaviour>()
         .field("InitFromGameManager", &UIManager::InitFromGameManager)

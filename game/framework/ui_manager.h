@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "game/framework/guns_data.h"
 #include "game/framework/update_optimizer.h"
 
 #include <memory>
@@ -37,7 +38,7 @@ public:
     engine::Ref<engine::Slider> ProgressSlider;
     engine::Ref<engine::Text> ProgressSliderInsideTxt;
     std::vector<engine::Ref<engine::GameObject>> Controls;
-    engine::Ref<engine::GameObject> gunsData; // the weapon button set's root
+    GunsData gunsData; // the weapon wheel and its selection buttons
     engine::Ref<engine::Text> MissionRewardTxt;
     engine::Ref<engine::GameObject> MissionCompletePanel;
     engine::Ref<engine::GameObject> MissionFailedPanel;

@@ -1,5 +1,6 @@
 #include "tests/support/framework_fixture.h"
 
+#include "engine/camera/camera.h"
 #include "engine/camera/virtual_camera.h"
 #include "engine/input/input.h"
 #include "engine/scene/script_runner.h"
@@ -165,4 +166,30 @@ TEST_F(LookAt, FailsAtTheTimeoutNamingTheAnglesLeftAndRefusesMalformedSteps) {
     for (const char* bad : {R"([{"lookAt": 5}])", R"([{"lookAt": [0, 1, 2], "timeout": -1}])",
                             R"([{"lookAt": [0, 1, 2], "within": 1}])"})
         EXPECT_FALSE(runner().loadText(bad, ".", error)) << bad;
+}
+
+// Over the shoulder (a metre right of the pivot, looking at a point ten metres along it) the
+// pivot facing a far target leaves the view beside it; "crosshair" turns the view itself on.
+TEST_F(LookAt, WithCrosshairItTurnsTheViewOverTheShoulderOntoTheTarget) {
+    auto& camObj = world.create("ShoulderCamera", &pivot->gameObject());
+    camObj.transform().setLocalPosition({1.0f, 0.3f, -2.3f});
+    camObj.transform().setLocalRotation(lookRotation(glm::normalize(Vec3(-1.0f, -0.3f, 12.3f)), vec3::up));
+    rig->camera = &camObj.addComponent<Camera>();
+    const Vec3 target{-20.0f, 1.6f, 35.0f};
+    auto viewError = [&] {
+        const Transform& v = camObj.transform();
+        const Vec3 to = glm::normalize(target - v.position());
+        return std::acos(std::clamp(glm::dot(to, v.forward()), -1.0f, 1.0f)) * kRad2Deg;
+    };
+
+    ASSERT_TRUE(run(R"([{"lookAt": [-20, 1.6, 35], "timeout": 4}])", 5.0f)) << runner().failure();
+    EXPECT_GT(viewError(), 2.0f) << "the pivot faces it; the view over the shoulder does not";
+
+    ASSERT_TRUE(run(R"([{"lookAt": [-20, 1.6, 35], "crosshair": true, "timeout": 4}])", 5.0f))
+        << runner().failure();
+    EXPECT_LT(viewError(), 1.5f);
+    EXPECT_EQ(Input::getAxisRaw("Mouse X"), 0.0f) << "the look axes are let go";
+
+    std::string error;
+    EXPECT_FALSE(runner().loadText(R"([{"lookAt": [0, 1, 2], "crosshair": 1}])", ".", error));
 }
