@@ -87,6 +87,9 @@ public:
     const std::string& baseContext() const { return baseContext_; }
     int pushContext(std::string_view name); // a handle for popContext
     void popContext(int handle);
+    // Keeps `name` pushed while `on`: pushes it once into `handle` (0 when not pushed) and pops it
+    // when `on` goes false, so an owner can call it every time its state may have changed.
+    void holdContext(int& handle, std::string_view name, bool on);
     const std::string& context() const;
     const ControlContext* currentContext() const;
     // The pointer should be free: the context is a menu's, or "FreePointer" is held (Alt).

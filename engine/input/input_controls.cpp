@@ -86,6 +86,15 @@ void InputSystem::popContext(int handle) {
         onContextChanged();
 }
 
+void InputSystem::holdContext(int& handle, std::string_view name, bool on) {
+    if (on && handle == 0)
+        handle = pushContext(name);
+    else if (!on && handle != 0) {
+        popContext(handle);
+        handle = 0;
+    }
+}
+
 void InputSystem::onContextChanged() {
     releaseRouted();
     contextIndex_ = -1;

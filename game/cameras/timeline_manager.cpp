@@ -46,15 +46,8 @@ void TimelineManager::onDestroy() {
 }
 
 void TimelineManager::holdControls(bool on) {
-    InputSystem* in = gameObject().engine().findSubsystem<InputSystem>();
-    if (!in)
-        return;
-    if (on && inputContext_ == 0)
-        inputContext_ = in->pushContext(kControls);
-    else if (!on && inputContext_ != 0) {
-        in->popContext(inputContext_);
-        inputContext_ = 0;
-    }
+    if (InputSystem* in = gameObject().engine().findSubsystem<InputSystem>())
+        in->holdContext(inputContext_, kControls, on);
 }
 
 void TimelineManager::Init() {
