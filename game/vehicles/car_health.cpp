@@ -91,12 +91,8 @@ Routine CarHealth::DestroyCar() {
     if (CarDataParticles)
         wreck::spawnEffect(CarDataParticles->ExplodeParticles, transform().position(), &transform());
     rigid = car.getComponent<Rigidbody>();
-    if (Rigidbody* body = rigid.get()) {
-        body->setMass(1.0f);
-        body->addForce(vec3::up * UpForce * 5.0f, ForceMode::Impulse);
-        body->addForce(transform().forward() * UpForce * -5.0f, ForceMode::Impulse);
-        body->addRelativeTorque(vec3::right * 4.0f, ForceMode::Impulse);
-    }
+    if (Rigidbody* body = rigid.get())
+        wreck::kickUp(*body, transform(), UpForce, 4.0f);
     car.layer = 0;
     wreck::darken(car);
     OnDied.invoke();

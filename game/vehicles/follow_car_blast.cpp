@@ -49,12 +49,8 @@ Routine FollowCarBlast::Kill(float damage) {
     if (CarDataParticles)
         wreck::spawnEffect(CarDataParticles->ExplodeParticles, transform().position(), &transform());
     rigid = car.getComponent<Rigidbody>();
-    if (Rigidbody* body = rigid.get()) {
-        body->setMass(1.0f);
-        body->addForce(vec3::up * UpForce * 5.0f, ForceMode::Impulse);
-        body->addForce(transform().forward() * UpForce * -5.0f, ForceMode::Impulse);
-        body->addRelativeTorque(vec3::right * 3.0f, ForceMode::Impulse);
-    }
+    if (Rigidbody* body = rigid.get())
+        wreck::kickUp(*body, transform(), UpForce, 3.0f);
     isDead = true;
     car.layer = 0;
     wreck::darken(car);

@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/render_shape.h"
 #include "engine/scene/instantiate.h"
 #include "engine/vehicle/ai_driver.h"
@@ -45,6 +46,13 @@ void darken(GameObject& car) {
         s->emission = Color(0.0f, 0.0f, 0.0f, 1.0f);
         s->windows = false;
     }
+}
+
+void kickUp(Rigidbody& body, Transform& car, float upForce, float tip) {
+    body.setMass(1.0f);
+    body.addForce(vec3::up * upForce * 5.0f, ForceMode::Impulse);
+    body.addForce(car.forward() * upForce * -5.0f, ForceMode::Impulse);
+    body.addRelativeTorque(vec3::right * tip, ForceMode::Impulse);
 }
 
 } // namespace game::wreck

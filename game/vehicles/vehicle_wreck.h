@@ -7,6 +7,7 @@
 
 namespace engine {
 class GameObject;
+class Rigidbody;
 class Transform;
 } // namespace engine
 
@@ -27,5 +28,9 @@ void setOwnColliders(engine::GameObject& car, bool on);
 // Burns the car's look: every render shape under it turns a dark, sooty shade of its colour
 // and loses its own light (lamps go out). Meant to run once, at the explosion.
 void darken(engine::GameObject& car);
+
+// The blast's kick on a car's body: its mass set to 1, thrown up by five times `upForce`,
+// back along its heading by as much, and tipped about its right axis by `tip`.
+void kickUp(engine::Rigidbody& body, engine::Transform& car, float upForce, float tip);
 
 } // namespace game::wreck
