@@ -35,20 +35,7 @@ void CarAIShooting::firing() {
     Transform* car = TargetCar.get();
     if (!target || !car)
         return; // nothing to shoot at: the burst ends
-    if (Audio && gunSound)
-        Audio->playOneShot(gunSound);
-    if (Animator* anim = Anim.get())
-        anim->crossFadeInFixedTime("Shoot", 0.1f);
-    if (ParticleEffect* flash = muzzle.get())
-        flash->play();
-    if (hitRoll()) {
-        IDamageAble* receiver = target->gameObject().getComponent<IDamageAble>();
-        InstiateBullet(car->position());
-        if (receiver && Data)
-            receiver->Damage(*Data);
-        else if (!receiver)
-            Log::error("Health Script is Not Attached To Player");
-    } else {
+    if (!shotLands(*target, car->position())) {
         const float radius = static_cast<float>(Random::global().range(10, 20));
         InstiateBullet(car->position() + Random::global().insideUnitSphere() * radius);
     }

@@ -56,24 +56,29 @@ bool EnemyAIShooting::hitRoll() const {
     return Random::global().value() > 1.0f - HitAccuracy;
 }
 
-void EnemyAIShooting::firing() {
-    Transform* target = Target.get();
-    if (!target)
-        return; // the target is gone: the burst ends
+bool EnemyAIShooting::shotLands(Transform& target, Vec3 hitAt) {
     if (Audio && gunSound)
         Audio->playOneShot(gunSound);
     if (Animator* anim = Anim.get())
         anim->crossFadeInFixedTime("Shoot", 0.1f);
     if (ParticleEffect* flash = muzzle.get())
         flash->play();
-    if (hitRoll()) {
-        IDamageAble* receiver = target->gameObject().getComponent<IDamageAble>();
-        InstiateBullet(target->position());
-        if (receiver && Data)
-            receiver->Damage(*Data);
-        else if (!receiver)
-            Log::error("Health Script is Not Attached To Player");
-    } else {
+    if (!hitRoll())
+        return false;
+    IDamageAble* receiver = target.gameObject().getComponent<IDamageAble>();
+    InstiateBullet(hitAt);
+    if (receiver && Data)
+        receiver->Damage(*Data);
+    else if (!receiver)
+        Log::error("Health Script is Not Attached To Player");
+    return true;
+}
+
+void EnemyAIShooting::firing() {
+    Transform* target = Target.get();
+    if (!target)
+        return; // the target is gone: the burst ends
+    if (!shotLands(*target, target->position())) {
         const float radius = static_cast<float>(Random::global().range(1, 3));
         const Vec3 offset = Random::global().insideUnitSphere() * radius;
         const Vec3 at = target->position();

@@ -63,6 +63,10 @@ protected:
     // Launches a copy of Bullet from `from` towards `to`; it goes 1 s later.
     void launchBullet(engine::Vec3 from, engine::Vec3 to);
     bool hitRoll() const;
+    // One shot's sound, animation and flash, then the roll: on a hit a bullet flies to `hitAt`
+    // and the target takes the shot's damage, and true comes back; on a miss nothing flies yet
+    // (the caller sends the bullet wide) and false comes back.
+    bool shotLands(engine::Transform& target, engine::Vec3 hitAt);
 
 private:
     engine::Routine shotLater();
